@@ -1,0 +1,192 @@
+// The model refuses what real hardware would refuse. The drivers' tests rely on that.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "driver/framework/base/osport.h"
+#include "standins/osport32/machine.h"
+
+extern "C" {
+uint32_t KD_STDCALL osReadRegister32(uintptr_t address);
+void KD_STDCALL osWriteRegister32(uintptr_t address, uint32_t value);
+}
+
+namespace kdsim {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr uint32_t kBus = 1;
+constexpr uint32_t kSlot = 4;
+
+constexpr uint32_t kEvenStart = 0x00;
+constexpr uint32_t kEvenMode = 0x30;
+constexpr uint32_t kCapture = 0x40;
+constexpr uint32_t kInterrupt = 0x48;
+constexpr uint32_t kI2cControl = 0x60;
+constexpr uint32_t kI2cDirect = 0x64;
+constexpr uint32_t kEvenEnd = 0x8C;
+
+constexpr uint32_t kSingleEven = 0x0004;
+constexpr uint32_t kEvenAddressOverrun = 0x0400;
+constexpr uint32_t kRunning = 0x80C0;
+constexpr uint32_t kFieldBegin = 4;
+
+constexpr uint32_t kWidth = 128;
+constexpr uint32_t kLines = 20;
+constexpr uint32_t kFieldBytes = kWidth * kLines;
+
+class Model : public testing::Test {
+ protected:
+  void SwitchOn(BoardType type) {
+    Install({.boards = {{.type = type}}, .freeRunning = false});
+    void* mapping = osMapPhysical(osGetContext(), Inspect().pciConfig[4], 592, 0);
+    window_ = reinterpret_cast<uintptr_t>(osGetLinearAddress(osGetContext(), mapping));
+  }
+  uint32_t Read(uint32_t offset) const { return osReadRegister32(window_ + offset); }
+  void Write(uint32_t offset, uint32_t value) const { osWriteRegister32(window_ + offset, value); }
+
+  // Bit-bangs the bytes, and returns whether the last one was acknowledged.
+  bool Send(std::initializer_list<int> bytes) const {
+    const auto lines = [&](bool clock, bool data) {
+      Write(kI2cControl, 2 | clock << 3 | data << 2);
+    };
+    bool acknowledged = false;
+    lines(true, false);
+    for (int byte : bytes) {
+      for (int bit = 8; bit >= 0; --bit) {
+        const bool data = (byte << 1 | 1) >> bit & 1;
+        lines(false, data);
+        lines(true, data);
+        acknowledged = !(Read(kI2cControl) & 0x400);
+      }
+    }
+    lines(false, false);
+    lines(true, false);
+    lines(true, true);
+    return acknowledged;
+  }
+
+  // Makes a DX ready to capture one small, unscaled grey field to the start of a new block.
+  void* PrepareField(uint32_t blockSize) {
+    SwitchOn(BoardType::Dx);
+    uint32_t subAddress = 32;
+    for (uint32_t value : {3U, kWidth / 2, kWidth, 3U, 0U, kLines, kLines, 21U}) {
+      Write(kI2cDirect, 0x01400000 | subAddress++ << 8 | value);
+    }
+    void* block = osAllocContigMemory(osGetContext(), blockSize, 0x400000);
+    target_ = osGetPhysicalAddress(osGetContext(), block);
+    osWritePciConfig(osGetContext(), kBus, kSlot, 1, 6);
+    Write(kEvenMode, 0xEEEEEE01);
+    Write(kEvenStart, target_);
+    Write(kEvenEnd, target_ + kFieldBytes - 4);
+    Write(kCapture, kRunning | kSingleEven);
+    return block;
+  }
+  size_t BytesWritten() const {
+    const uint8_t* bytes = Memory(target_, kFieldBytes);
+    return kFieldBytes - std::count(bytes, bytes + kFieldBytes, 0);
+  }
+
+  uintptr_t window_ = 0;
+  uint32_t target_ = 0;
+};
+
+TEST_F(Model, OnlyAChipThatIsThereAndIdleAcknowledges) {
+  SwitchOn(BoardType::ZetaNoMsvp);
+  EXPECT_FALSE(Send({0x8A}));
+  EXPECT_TRUE(Send({0xA0, 200, 0x5A}));
+  EXPECT_FALSE(Send({0xA0, 201, 0x5B}));
+  Step(30 * kMillisecond);
+  EXPECT_TRUE(Send({0xA0}));
+  EXPECT_EQ(Inspect().eeprom[200], 0x5A);
+  EXPECT_EQ(Inspect().eeprom[201], 0xFF);
+
+  SetFaults({.failTransfer = 2, .failCount = 2});
+  for (bool expected : {true, false, false, true}) EXPECT_EQ(Send({0x30, 0, 0}), expected);
+}
+
+TEST_F(Model, AnFpgaTakesOnlyItsOwnStream) {
+  SwitchOn(BoardType::Zeta);
+  for (int wrongByte : {150, -1}) {
+    Send({0x50, 0, 0x00});
+    Send({0x50, 0, 0x03});
+    for (int i = 0; i < 300; ++i) Send({0x18, 0, (1 + 37 * i + i / 7 + (i == wrongByte)) & 0xFF});
+    EXPECT_EQ(Inspect().lcaConfigured[0], wrongByte < 0);
+  }
+}
+
+TEST_F(Model, AFieldGoesWhereTheRegistersPointAtItsFirstLine) {
+  void* block = PrepareField(2 * kFieldBytes);
+  OnField([&](const FieldEvent& event) {
+    if (event.phase == FieldPhase::Begin) Write(kEvenEnd, target_ + 2 * kFieldBytes - 4);
+    Write(kEvenStart, event.phase == FieldPhase::Begin ? target_ + kFieldBytes : target_);
+  });
+  Step(200 * kMillisecond);
+  OnField({});
+
+  ASSERT_EQ(CapturedFields().size(), 1U);
+  EXPECT_EQ(BytesWritten(), 0U);
+  const uint32_t frame = CapturedFields()[0].frame;
+  const uint8_t* pixels = Memory(target_ + kFieldBytes, kFieldBytes);
+  EXPECT_EQ(FrameMark(pixels, 1), frame);
+  for (uint32_t i = 0; i < kFieldBytes; ++i) {
+    ASSERT_EQ(pixels[i], Grey(Picture(1, i % kWidth, 2 * (i / kWidth), frame))) << i;
+  }
+  osFreeMemory(osGetContext(), block);
+  EXPECT_THAT(Violations(), IsEmpty());
+}
+
+TEST_F(Model, DmaNeedsBusMasteringAndStopsAtTheEndAddress) {
+  void* block = PrepareField(kFieldBytes);
+  osWritePciConfig(osGetContext(), kBus, kSlot, 1, 2);
+  Step(200 * kMillisecond);
+  EXPECT_EQ(BytesWritten(), 0U);
+
+  osWritePciConfig(osGetContext(), kBus, kSlot, 1, 6);
+  Write(kEvenEnd, target_ + 200);
+  Write(kCapture, kRunning | kSingleEven);
+  Step(200 * kMillisecond);
+  EXPECT_EQ(BytesWritten(), 204U);
+  EXPECT_TRUE(Read(kCapture) & kEvenAddressOverrun);
+  osFreeMemory(osGetContext(), block);
+}
+
+TEST_F(Model, MisuseIsReportedAndNotCarriedOut) {
+  void* block = PrepareField(kFieldBytes - 1);
+  Step(200 * kMillisecond);
+  Write(kCapture, kRunning | kSingleEven);
+  Step(10 * kMillisecond);
+  osFreeMemory(osGetContext(), block);
+  osFreeMemory(osGetContext(), block);
+  Write(592, 0);
+  EXPECT_THAT(Violations(), ElementsAre(HasSubstr("outside the memory"), HasSubstr("still writing"),
+                                        HasSubstr("not open"), HasSubstr("no bridge answers")));
+  EXPECT_EQ(Outstanding(), HandedOut{.mappings = 1});
+}
+
+TEST_F(Model, AWaitJumpsToItsEventOrBlocksUntilDisconnected) {
+  SwitchOn(BoardType::Dx);
+  OsOpenParams params{.size = sizeof params, .deviceType = 0x60, .reserved = {}};
+  _osSetKernelName(&params, "KDTESSARA");
+  OsModule* module = osOpenModule(&params);
+  const int32_t id = osConnectInterrupt(module, params.deviceType, kBus, kSlot);
+  Write(kInterrupt, kFieldBegin << 8);
+  EXPECT_EQ(osWaitInterrupt(module, id, 0, 0, 0), kFieldBegin);
+  const Nanoseconds first = Now();
+  EXPECT_EQ(osWaitInterrupt(module, id, 0, 5, 0), 0U);
+  EXPECT_EQ(osWaitInterrupt(module, id, kFieldBegin, 0, 0), kFieldBegin);
+  EXPECT_EQ(Now() - first, 20 * kMillisecond);
+
+  std::thread waiter([&] { EXPECT_EQ(osWaitInterrupt(module, id, 1, 0, 0), 0U); });
+  while (InterruptWaiters() == 0) std::this_thread::yield();
+  osDisconnectInterrupt(module, id);
+  waiter.join();
+  EXPECT_EQ(Now() - first, 20 * kMillisecond);
+}
+
+}  // namespace
+}  // namespace kdsim
