@@ -51,12 +51,12 @@ constexpr uint16_t Rgb555(Rgb c) { return (c.red >> 3) << 10 | (c.green >> 3) <<
 constexpr uint32_t Rgb32(Rgb c) { return c.red << 16 | c.green << 8 | c.blue; }
 
 // The frame number in the first line of a captured field, unscaled and through rising tables.
-// It looks at the first byte of a pixel, which is above 127 for white in every format.
 inline uint32_t FrameMark(const void* line, size_t bytesPerPixel) {
+  constexpr int kThreshold = 200;  // for the sum of a cell's first two bytes, in every format
+  const auto* cell = static_cast<const uint8_t*>(line);
   uint32_t frame = 0;
-  for (int bit = 0; bit < kMarkBits; ++bit) {
-    frame =
-        frame << 1 | static_cast<const uint8_t*>(line)[bit * kMarkCellWidth * bytesPerPixel] >> 7;
+  for (int bit = 0; bit < kMarkBits; ++bit, cell += kMarkCellWidth * bytesPerPixel) {
+    frame = frame << 1 | (cell[0] + cell[1] > kThreshold);
   }
   return frame;
 }
