@@ -1,0 +1,26 @@
+// From a host's acquire definition to the two DMA programs.
+#pragma once
+
+#include "driver/framework/bridge/hardware_resources.h"
+
+namespace kd {
+
+constexpr uint16_t kMaxFieldsPerFrame = 2;
+
+// The element of an AcquireDef's arrays that describes a field.
+constexpr int ElementOf(FieldIndex field) { return field == kEven ? KD_EVEN : KD_ODD; }
+
+constexpr int32_t TargetOffset(uint32_t target) { return target & ~KD_TARGET_DISPLAY; }
+
+// Copies the place of one field into a program.
+void PlaceField(DmaProgram* program, const AcquireDef& definition, FieldIndex field);
+
+// Both fields go to one memory, in the window of the odd field.
+void ApplyAcquireDefToFields(DeviceHandle& handle, HardwareResources& hardware,
+                             const AcquireDef& definition);
+
+// Only this field is captured, in its own window.
+void ApplyAcquireDefToOneField(HardwareResources& hardware, const AcquireDef& definition,
+                               FieldIndex field);
+
+}  // namespace kd

@@ -1,0 +1,164 @@
+// The registers and bit fields of the PCI bridge, under the names of its manual.
+#pragma once
+
+// clang-format off
+
+// X(name, window offset, access, keep mask). A field write never writes back the bits outside the
+// keep mask: they are status bits that a one clears, or start bits.
+#define KD_BRIDGE_REGISTERS(X) \
+  X(VENDOR,      0x00, ConfigReadOnly,  0xFFFFFFFF) \
+  X(DEVICE,      0x00, ConfigReadOnly,  0xFFFFFFFF) \
+  X(COMMAND,     0x00, Config,          0xFFFFFFFF) \
+  X(STATUS,      0x00, Config,          0xFFFFFFFF) \
+  X(LATENCY,     0x00, Config,          0xFFFFFFFF) \
+  X(BASEADDR,    0x00, Config,          0xFFFFFFFF) \
+  X(ADDR_OFFSET, 0x00, Indirect,        0xFFFFFFFF) \
+  X(DATA,        0x00, Indirect,        0xFFFFFFFF) \
+  X(DMA_E_1,     0x00, Plain,           0xFFFFFFFF) \
+  X(DMA_E_2,     0x04, Plain,           0xFFFFFFFF) \
+  X(DMA_E_3,     0x08, Plain,           0xFFFFFFFF) \
+  X(DMA_O_1,     0x0C, Plain,           0xFFFFFFFF) \
+  X(DMA_O_2,     0x10, Plain,           0xFFFFFFFF) \
+  X(DMA_O_3,     0x14, Plain,           0xFFFFFFFF) \
+  X(STRIDE_E_1,  0x18, Plain,           0xFFFFFFFF) \
+  X(STRIDE_E_2,  0x1C, Plain,           0xFFFFFFFF) \
+  X(STRIDE_E_3,  0x20, Plain,           0xFFFFFFFF) \
+  X(STRIDE_O_1,  0x24, Plain,           0xFFFFFFFF) \
+  X(STRIDE_O_2,  0x28, Plain,           0xFFFFFFFF) \
+  X(STRIDE_O_3,  0x2C, Plain,           0xFFFFFFFF) \
+  X(MODE_E,      0x30, Plain,           0xFFFFFFFF) \
+  X(MODE_O,      0x34, Plain,           0xFFFFFFFF) \
+  X(TRIGGER,     0x38, ReadModifyWrite, 0xFFFFFFFF) \
+  X(PCICTRL,     0x3C, ReadModifyWrite, 0xFFFFFFFF) \
+  X(CAPTURE,     0x40, ReadModifyWrite, 0xFFFFF0C3) \
+  X(RTRYCNTR,    0x44, Plain,           0xFFFFFFF8) \
+  X(INTR,        0x48, ReadModifyWrite, 0xFFFFFFF8) \
+  X(MASK_E,      0x4C, Plain,           0xFFFFFFFF) \
+  X(MASK_O,      0x50, Plain,           0xFFFFFFFF) \
+  X(MASKLEN,     0x54, ReadModifyWrite, 0xFFFFFFFF) \
+  X(FIFO_PTR,    0x58, ReadModifyWrite, 0xFFFFFFFF) \
+  X(PHASES,      0x5C, ReadModifyWrite, 0xFFFFFFFF) \
+  X(I2C_CTRL1,   0x60, ReadModifyWrite, 0xFFFFFFFF) \
+  X(I2C_prIRECT, 0x64, ReadModifyWrite, 0xFFFFFFFF) \
+  X(I2C_pr01_E,  0x68, ReadModifyWrite, 0xFFFFFFFF) \
+  X(I2C_pr23_E,  0x6C, ReadModifyWrite, 0xFFFFFFFF) \
+  X(I2C_pr45_E,  0x70, ReadModifyWrite, 0xFFFFFFFF) \
+  X(I2C_pr67_E,  0x74, ReadModifyWrite, 0xFFFFFFFF) \
+  X(I2C_pr01_O,  0x78, ReadModifyWrite, 0xFFFFFFFF) \
+  X(I2C_pr23_O,  0x7C, ReadModifyWrite, 0xFFFFFFFF) \
+  X(I2C_pr45_O,  0x80, ReadModifyWrite, 0xFFFFFFFF) \
+  X(I2C_pr67_O,  0x84, ReadModifyWrite, 0xFFFFFFFF) \
+  X(I2C_ENABLE,  0x88, ReadModifyWrite, 0xFFFFFFFF) \
+  X(DMA_END_E,   0x8C, ReadModifyWrite, 0xFFFFFFFF) \
+  X(DMA_END_O,   0x90, ReadModifyWrite, 0xFFFFFFFF)
+
+// X(name, register, shift, mask). The order matters: an odd field's entry follows the even one's.
+#define KD_BRIDGE_FIELDS(X) \
+  X(VENDOR,        VENDOR,       0, 0xFFFFFFFF) \
+  X(DEVICE,        DEVICE,       0, 0xFFFFFFFF) \
+  X(COMMAND,       COMMAND,      0, 0xFFFFFFFF) \
+  X(STATUS,        STATUS,       0, 0xFFFFFFFF) \
+  X(LATENCY,       LATENCY,      0, 0xFFFFFFFF) \
+  X(BASEADDR,      BASEADDR,     0, 0xFFFFFFFF) \
+  X(DMA_1_E,       DMA_E_1,      0, 0xFFFFFFFF) \
+  X(DMA_1_O,       DMA_O_1,      0, 0xFFFFFFFF) \
+  X(DMA_2_E,       DMA_E_2,      0, 0xFFFFFFFF) \
+  X(DMA_2_O,       DMA_O_2,      0, 0xFFFFFFFF) \
+  X(DMA_3_E,       DMA_E_3,      0, 0xFFFFFFFF) \
+  X(DMA_3_O,       DMA_O_3,      0, 0xFFFFFFFF) \
+  X(STRIDE_1_E,    STRIDE_E_1,   0, 0xFFFFFFFF) \
+  X(STRIDE_1_O,    STRIDE_O_1,   0, 0xFFFFFFFF) \
+  X(STRIDE_2_E,    STRIDE_E_2,   0, 0xFFFFFFFF) \
+  X(STRIDE_2_O,    STRIDE_O_2,   0, 0xFFFFFFFF) \
+  X(STRIDE_3_E,    STRIDE_E_3,   0, 0xFFFFFFFF) \
+  X(STRIDE_3_O,    STRIDE_O_3,   0, 0xFFFFFFFF) \
+  X(MODE_E,        MODE_E,       0, 0xFFFFFFFF) \
+  X(MODE_O,        MODE_O,       0, 0xFFFFFFFF) \
+  X(DMAEND_E,      DMA_END_E,    0, 0xFFFFFFFC) \
+  X(DMAEND_O,      DMA_END_O,    0, 0xFFFFFFFC) \
+  X(TRIGGER,       TRIGGER,      0, 0x007F007F) \
+  X(TRIG_PAC,      TRIGGER,      0, 0x0000007F) \
+  X(TRIG_PLA,      TRIGGER,     16, 0x007F0000) \
+  X(FIFOFULL,      FIFO_PTR,     0, 0x0000007F) \
+  X(FIFOEMPTY,     FIFO_PTR,    16, 0x007F0000) \
+  X(MASKLEN_E,     MASKLEN,      0, 0x0000001F) \
+  X(MASKLEN_O,     MASKLEN,     16, 0x001F0000) \
+  X(MASK_E,        MASK_E,       0, 0xFFFFFFFF) \
+  X(MASK_O,        MASK_O,       0, 0xFFFFFFFF) \
+  X(PHASES,        PHASES,       0, 0xFFFFFFFF) \
+  X(DUMMY1,        ADDR_OFFSET,  0, 0x0000FFFF) \
+  X(DUMMY2,        DATA,         0, 0xFFFFFFFF) \
+  X(I2CCTRL1,      I2C_CTRL1,    0, 0xFFFFFFFF) \
+  X(I2CDIRECT,     I2C_prIRECT,  0, 0xFFFFFFFF) \
+  X(I2CNEWCYC,     I2C_prIRECT, 24, 0x01000000) \
+  X(I2CABORT,      I2C_CTRL1,    9, 0x00000200) \
+  X(I2CEN_E,       I2C_ENABLE,   0, 0x000000FF) \
+  X(I2CEN_O,       I2C_ENABLE,  16, 0x00FF0000) \
+  X(I2CD0_E,       I2C_pr01_E,   0, 0x0000FFFF) \
+  X(I2CD0_O,       I2C_pr01_O,   0, 0x0000FFFF) \
+  X(I2CD1_E,       I2C_pr01_E,  16, 0xFFFF0000) \
+  X(I2CD1_O,       I2C_pr01_O,  16, 0xFFFF0000) \
+  X(I2CD2_E,       I2C_pr23_E,   0, 0x0000FFFF) \
+  X(I2CD2_O,       I2C_pr23_O,   0, 0x0000FFFF) \
+  X(I2CD3_E,       I2C_pr23_E,  16, 0xFFFF0000) \
+  X(I2CD3_O,       I2C_pr23_O,  16, 0xFFFF0000) \
+  X(I2CD4_E,       I2C_pr45_E,   0, 0x0000FFFF) \
+  X(I2CD4_O,       I2C_pr45_O,   0, 0x0000FFFF) \
+  X(I2CD5_E,       I2C_pr45_E,  16, 0xFFFF0000) \
+  X(I2CD5_O,       I2C_pr45_O,  16, 0xFFFF0000) \
+  X(I2CD6_E,       I2C_pr67_E,   0, 0x0000FFFF) \
+  X(I2CD6_O,       I2C_pr67_O,   0, 0x0000FFFF) \
+  X(I2CD7_E,       I2C_pr67_E,  16, 0xFFFF0000) \
+  X(I2CD7_O,       I2C_pr67_O,  16, 0xFFFF0000) \
+  X(CAPTURE,       CAPTURE,      0, 0xFFFFFFFF) \
+  X(INTR,          INTR,         0, 0xFFFFFFFF) \
+  X(PCICTRL,       PCICTRL,      0, 0xFFFFFFFF) \
+  X(RTRYCNTR,      RTRYCNTR,     0, 0xFFFFFFFF) \
+  X(MASKLEN,       MASKLEN,      0, 0xFFFFFFFF) \
+  X(FIFO_PTR,      FIFO_PTR,     0, 0xFFFFFFFF) \
+  X(I2CENABLE,     I2C_ENABLE,   0, 0xFFFFFFFF) \
+  X(I2CD01E,       I2C_pr01_E,   0, 0xFFFFFFFF) \
+  X(I2CD01O,       I2C_pr01_O,   0, 0xFFFFFFFF) \
+  X(I2CD23E,       I2C_pr23_E,   0, 0xFFFFFFFF) \
+  X(I2CD23O,       I2C_pr23_O,   0, 0xFFFFFFFF) \
+  X(I2CD45E,       I2C_pr45_E,   0, 0xFFFFFFFF) \
+  X(I2CD45O,       I2C_pr45_O,   0, 0xFFFFFFFF) \
+  X(I2CD67E,       I2C_pr67_E,   0, 0xFFFFFFFF) \
+  X(I2CD67O,       I2C_pr67_O,   0, 0xFFFFFFFF) \
+  X(CAP_ANY,       CAPTURE,      0, 0x0000000F) \
+  X(CAP_CONT,      CAPTURE,      0, 0x00000003) \
+  X(CAP_CONT_E,    CAPTURE,      0, 0x00000001) \
+  X(CAP_CONT_O,    CAPTURE,      1, 0x00000002) \
+  X(CAP_SINGLE,    CAPTURE,      2, 0x0000000C) \
+  X(CAP_SINGLE_E,  CAPTURE,      2, 0x00000004) \
+  X(CAP_SINGLE_O,  CAPTURE,      3, 0x00000008) \
+  X(FLDDONE,       CAPTURE,      4, 0x00000030) \
+  X(FLDDONE_E,     CAPTURE,      4, 0x00000010) \
+  X(FLDDONE_O,     CAPTURE,      5, 0x00000020) \
+  X(VRSTN,         CAPTURE,      6, 0x00000040) \
+  X(FIFO_I2C_EN,   CAPTURE,      7, 0x00000080) \
+  X(ANY_ERROR,     CAPTURE,      8, 0x00000F00) \
+  X(CORRUPT,       CAPTURE,      8, 0x00000300) \
+  X(CORRUPT_E,     CAPTURE,      8, 0x00000100) \
+  X(CORRUPT_O,     CAPTURE,      9, 0x00000200) \
+  X(AERROR,        CAPTURE,     10, 0x00000C00) \
+  X(AERROR_E,      CAPTURE,     10, 0x00000400) \
+  X(AERROR_O,      CAPTURE,     11, 0x00000800) \
+  X(INCDEC_E,      PCICTRL,      0, 0x00000001) \
+  X(INCDEC_O,      PCICTRL,      1, 0x00000002) \
+  X(STA_FEND_E,    INTR,         0, 0x00000001) \
+  X(STA_FEND_O,    INTR,         1, 0x00000002) \
+  X(STA_FBEGIN,    INTR,         2, 0x00000004) \
+  X(ENA_FEND_E,    INTR,         8, 0x00000100) \
+  X(ENA_FEND_O,    INTR,         9, 0x00000200) \
+  X(ENA_FBEGIN,    INTR,        10, 0x00000400) \
+  X(FTOGGLE,       PCICTRL,      2, 0x00000004) \
+  X(PRST,          CAPTURE,      6, 0x00000040) \
+  X(FIFO_EN,       CAPTURE,      7, 0x00000080) \
+  X(RANGE_EN,      CAPTURE,     15, 0x00008000) \
+  X(I2C_SETBYPASS, I2C_CTRL1,    1, 0x00000002) \
+  X(I2C_SETSDA,    I2C_CTRL1,    2, 0x00000004) \
+  X(I2C_SETSCL,    I2C_CTRL1,    3, 0x00000008) \
+  X(I2C_GETSDA,    I2C_CTRL1,   10, 0x00000400)
+
+// clang-format on

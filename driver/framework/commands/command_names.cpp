@@ -1,0 +1,141 @@
+#include "driver/framework/commands/command_names.h"
+
+namespace kd {
+namespace {
+
+struct NamedSlot {
+  size_t slot;
+  const char* name;
+};
+
+// Most of these belong to other boards of the family. They stay, because an abbreviated command
+// word means the first name that it begins.
+constexpr NamedSlot kNamedSlots[] = {
+    {0, "CLOSEBOARD @"},
+    {1, "SELINPUT @W"},
+    {2, "SELOVERLAY @W"},
+    {3, "SELVIDEOMODE @W"},
+    {4, "SELDISPLAYSOURCE @W"},
+    {5, "SELCOLORMODE @W"},
+    {6, "SELSNAPSTART @WW"},
+    {7, "SELINPUTLUT @W"},
+    {8, "SELINPUTCLK @W"},
+    {9, "SELEXTTRIG @W"},
+    {10, "SELINTR @W"},
+    {11, "SELOUTPUTSYNCPOL @W"},
+    {12, "SELOUTPUTSYNCLINE @W"},
+    {13, "SETIOBASE @W"},
+    {14, "SETMEMBASE @WLL"},
+    {16, "SINGLESNAP @W"},
+    {17, "CONTINOUSSNAP @"},
+    {18, "STOPCONTINOUSSNAP @"},
+    {19, "WRITELUTLIN @W"},
+    {20, "WRITELUTLININV @W"},
+    {21, "WRITELUTBIN @WW"},
+    {22, "WRITELUTBININV @WW"},
+    {23, "WRITELUTSTRETCH @WWWWW"},
+    {24, "WRITELUT332 @W"},
+    {25, "WRITELUTEGACOL @W"},
+    {26, "WRITELUTVGACOL @W"},
+    {29, "SETAOI @WWWW"},
+    {30, "READPIXEL @WWW"},
+    {31, "WRITEPIXEL @WWWW"},
+    {42, "LOADIMAGE  @WWWWWSW"},
+    {43, "SAVEIMAGE @WWWWWSW"},
+    {47, "SETZPS @WWW"},
+    {48, "INTERPRETINI @SLS"},
+    {49, "SETLOGDEVICE @S"},
+    {50, "MEMTEST @S"},
+    {52, "CHIPWRITEDATA "},
+    {53, "READREGISTERWORD @W"},
+    {54, "WRITEREGISTERWORD @WW"},
+    {56, "WRITEEEPROM @WWS"},
+    {57, "READDIGIO @"},
+    {58, "WRITEDIGIO @L"},
+    {60, "INITBOARD @"},
+    {61, "SETDISPLAYSIZE @WWWWWF"},
+    {62, "SETDISPLAYPOS @WW"},
+    {64, "SETKEYCOL @W"},
+    {65, "SETMIXDELAY @W"},
+    {67, "SELIRQNR @W"},
+    {69, "SETDISPMEMXSIZE @W"},
+    {70, "SETINTRMASK @W"},
+    {71, "GETDEVICEINFO @WWL"},
+    {73, "LOADCOFF @S"},
+    {74, "GSPEXECUTE @L"},
+    {75, "EXECUTEKERNEL @S"},
+    {76, "LCAFILENAME @WS"},
+    {77, "SETANALOGVALUE @WW"},
+    {78, "SETVSCANPAR "},
+    {79, "LOADTIMINGRAM @"},
+    {80, "SETVIDEOTIMING @WWWWWW"},
+    {81, "SELSYNCINPUT @W"},
+    {85, "SETGAIN @WW"},
+    {86, "SETOFFSET @WW"},
+    {87, "SETREFERENCE @WWW"},
+    {88, "SETPIXELFREQ @F"},
+    {89, "SELCHROMINANCEFILTER @W"},
+    {90, "RAMTEST @WLLL"},
+    {91, "DEFINEBANK @WLLWW"},
+    {92, "SELDISPLAYMODE @W"},
+    {93, "DEFDISPLAYMODE @WSWWWWWWWWWWWWW"},
+    {96, "GETACTDISPLAYMODE "},
+    {97, "SEARCHDISPLAYMODE "},
+    {98, "GETACTDISPLAYMODE @"},
+    {99, "SEARCHDISPLAYMODE @WW"},
+    {100, "SELCSCMODE @W"},
+    {101, "LOADCSCLUT @SWWWW"},
+    {102, "SELCSCTOPIPEMUX @WWW"},
+    {103, "SELPIPETOBUSMUX @WWWW"},
+    {104, "SETPALETTEMODE @W"},
+    {105, "ADDPCICHIP @WWWS"},
+    {107, "SETPIXELMASK @WL"},
+    {108, "ABORTSNAP @WL"},
+    {109, "INITDIGIO @W"},
+    {110, "SETZOOM @WW"},
+    {111, "SETTIMEOUT @L"},
+    {112, "SETSCALERMODE @WLL"},
+    {113, "SETLOWPASSFREQ @F"},
+    {114, "SETSIGNALCOUPLING @WW"},
+    {115, "SETCLOCKDELAY @W"},
+    {117, "SELSYNCPOLARITY @W"},
+    {118, ""},
+    {121, "READREGISTERDWORD @W"},
+    {122, "WRITEREGISTERDWORD @WL"},
+    {125, "ALLOCFRAMEBUFFER @L"},
+    {127, "SETEXPOSE @WLL"},
+    {128, "SETSHUTTER @WL"},
+    {129, "SETMSBDATAPOS @W"},
+    {163, "READDIGIOBIT @L"},
+    {164, "WRITEDIGIOBIT @LL"},
+    {165, "SETTRIGGERPERIOD @L"},
+    {171, "SETHORIZONTALFREQ @L"},
+    {184, "SETDISPLAYIMAGERECT @LLLL"},
+    {187, "SETFRAMEBUFFEROFFSET @L"},
+    {192, "SELTRIGEDGE @L"},
+    {195, "DIGIOPASSTHROUGH @LLL"},
+    {202, "SETDATAVALID @L"},
+    {203, "SETEXPOSEOUTPUT @L"},
+    {204, "SETEXPOSEDIVIDER @F"},
+    {205, "SETEXPOSEPOLARITY @L"},
+    {206, "SELINPUTSWITCHMODE  @L"},
+    {211, "SELLINECOUNTER @L"},
+    {212, "ASSIGNCLPORTS @L"},
+    {213, "SETFLASHCURRENT @L"},
+    {214, "CAMSETBINNING @L"},
+    {218, "ASSIGNCONNECTOR @SS"},
+    {220, "SETVERTICALFREQ @L"},
+};
+
+constexpr CommandNameTable BuildNameTable() {
+  CommandNameTable table{};
+  for (size_t slot = 0; slot < KD_SLOT_COUNT; ++slot) table[slot] = kUnnamed;
+  for (const NamedSlot& named : kNamedSlots) table[named.slot] = named.name;
+  return table;
+}
+
+}  // namespace
+
+constinit const CommandNameTable kCommandNames = BuildNameTable();
+
+}  // namespace kd

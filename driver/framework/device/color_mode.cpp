@@ -1,0 +1,46 @@
+#include "driver/framework/device/color_mode.h"
+
+#include "driver/framework/base/arithmetic.h"
+#include "driver/framework/board/board_data.h"
+#include "driver/framework/commands/slots.h"
+
+namespace kd {
+namespace {
+
+using enum ColorFormat;
+
+constexpr uint16_t kForDisplay = 0x8000;
+constexpr uint16_t kRawFormat = 0x2000;  // the low byte is the format itself
+
+constexpr ColorFormat kFormatOfMode[] = {
+    Grey,  None,  None,  None,   None,    None,  None, Rgb16, Rgb32, Grey,   // 0 to 9
+    Rgb32, Rgb32, None,  Yuv422, Planar2, Rgb16, None, Rgb32, Rgb16, Rgb16,  // 10 to 19
+    Rgb16, Rgb16, Rgb16, Rgb16,  Rgb16,   Rgb16,                             // 20 to 25
+};
+
+}  // namespace
+
+uint16_t SelectColorMode(DeviceHandle& handle, uint16_t word, PrepareColorMode prepare) {
+  const uint16_t previous = handle.block->colourMode;
+  const uint16_t mode = word & ~kForDisplay;
+  if (mode == KD_QUERY || !Require(handle, HasHardware, "SelColorMode")) return previous;
+
+  ColorFormat format = mode & kRawFormat ? ColorFormat{LowByte(mode)} : None;
+  if (mode < std::size(kFormatOfMode)) {
+    format = kFormatOfMode[mode];
+    handle.block->colourMode = mode;
+  }
+  if (prepare) format = prepare(handle, {previous, mode, format});
+
+  if (format == None) {
+    SetErrorFmt(handle, ErrorCode::IllegalArgument, "SelColorMode(%d!)", mode);
+    handle.errorCode |= KD_ERROR_FLAG_STATE;
+    return previous;
+  }
+  const HardwareResources& hardware = HardwareOf(handle);
+  const auto& program = word & kForDisplay ? hardware.displayProgram : hardware.captureProgram;
+  SetTableError(handle, SetDmaColorFormat(program.get(), format), "SelColorMode(%d)", mode);
+  return previous;
+}
+
+}  // namespace kd
