@@ -1,0 +1,83 @@
+#include "driver/chips/pll.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "driver/framework/base/arithmetic.h"
+#include "driver/framework/base/options.h"
+
+namespace kd {
+namespace {
+
+constexpr double kMultiplier = 2.0;
+constexpr double kLowestOutput = 0.38;
+constexpr double kHighestOutput = 120;
+constexpr double kLowestOscillator = 49.9;
+
+constexpr uint32_t kMinQ = 15;
+constexpr uint32_t kMaxQ = 71;
+constexpr uint32_t kMinP = 4;
+constexpr uint32_t kMaxP = 130;
+constexpr uint32_t kMaxG = 7;
+
+// The upper ends of the oscillator's ranges, in 0.1 MHz.
+constexpr int32_t kPllRangeTable[] = {510, 532, 585, 607, 644,  668, 735,
+                                      756, 809, 832, 915, 1000, 1200};
+
+constexpr unsigned kWordBits = 21;
+constexpr unsigned kRegisterBits = 3;
+
+// Pin states.
+constexpr uint8_t kPrefix[] = {1, 3, 1, 3, 1, 3, 1, 3, 1, 3, 1, 0, 2, 0, 2};
+constexpr uint8_t kOneBit[] = {2, 0, 1, 3};
+constexpr uint8_t kZeroBit[] = {3, 1, 0, 2};
+constexpr uint8_t kSuffix[] = {3, 1, 3};
+
+}  // namespace
+
+PllDividers SearchPllDividers(double reference, double megahertz) {
+  PllDividers best{};
+  while (best.g < kMaxG && megahertz * (1 << best.g) <= kLowestOscillator) ++best.g;
+  const uint32_t divider = 1 << best.g;
+
+  // At the x87's own width throughout, so that equal ratios tie and the first of them wins.
+  const long double target = megahertz / (kMultiplier * static_cast<long double>(reference));
+  long double bestError = 1000;
+  for (uint32_t q = kMinQ; q <= kMaxQ; ++q) {
+    for (uint32_t p = kMinP; p <= kMaxP; ++p) {
+      const long double ratio = static_cast<long double>(p) / (q * divider);
+      if (const long double error = std::fabs(ratio - target); error < bestError) {
+        bestError = error;
+        best.p = p;
+        best.q = q;
+        best.reached = static_cast<double>(kMultiplier * ratio * reference);
+      }
+    }
+  }
+  const int32_t oscillator = TruncateToInt(best.reached * divider * 10);
+  best.range = std::ranges::upper_bound(kPllRangeTable, oscillator) - std::begin(kPllRangeTable);
+  return best;
+}
+
+uint32_t ComputePllWord(double reference, double megahertz) {
+  if (megahertz > kHighestOutput || (megahertz < kLowestOutput && PixelClockChecked())) {
+    megahertz = reference;
+  }
+  const PllDividers found = SearchPllDividers(reference, megahertz);
+  return (found.q - 2) | found.g << 7 | (found.p - 3) << 10 | found.range << 17;
+}
+
+void LoadPllWord(DeviceHandle& handle, PllPinWriter writePins, uint32_t reg, uint32_t word) {
+  const auto send = [&](std::span<const uint8_t> states) {
+    for (const uint8_t state : states) writePins(handle, state);
+  };
+  const uint32_t data = reg << kWordBits | (word & ((1 << kWordBits) - 1));
+  send(kPrefix);
+  for (unsigned bit = 0; bit < kWordBits + kRegisterBits; ++bit) {
+    send(Bit(data, bit) ? kOneBit : kZeroBit);
+  }
+  send(kSuffix);
+}
+
+}  // namespace kd
