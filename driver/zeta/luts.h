@@ -1,0 +1,19 @@
+// LCA 1: the look-up tables, the colour-space conversion, and the colour modes that use them.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/zeta/zeta.h"
+
+namespace kd {
+
+void InstallLutCommands(DeviceHandle& handle);
+
+uint16_t SelColorMode(DeviceHandle& handle, uint16_t word);
+
+// Any mode but 0 leaves the conversion to the host, which sets it with SetCSCReg.
+uint16_t SelCSCMode(DeviceHandle& handle, uint16_t mode);
+// A user function: writes a field of LCA 1 through its shadow.
+void SetCSCReg(DeviceHandle& handle, uint16_t reg, uint16_t mask, uint16_t shift, uint16_t value);
+
+}  // namespace kd
