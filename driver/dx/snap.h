@@ -1,0 +1,10 @@
+// Capturing on the DX board, where the bridge's own capture bits decide which fields are taken.
+#pragma once
+
+#include "tessara.h"
+
+namespace kd {
+
+void InstallSnapCommandsDx(DeviceHandle& handle);
+
+}  // namespace kd

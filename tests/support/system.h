@@ -1,0 +1,48 @@
+// What the driver tests need of the operating system, without its headers.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace kdtest {
+
+// Far more than anything takes, even on a loaded machine.
+constexpr std::chrono::seconds kPatience{60};
+
+#ifdef _WIN32
+inline const std::string kLibrarySuffix = ".dll";
+#else
+inline const std::string kLibrarySuffix = ".so";
+#endif
+
+// Where the test program and everything else that was built lies.
+std::filesystem::path BinFolder();
+unsigned ProcessId();
+
+// Throws when the library cannot be loaded.
+void* LoadModule(const std::filesystem::path& file);
+void UnloadModule(void* module);
+void* FindExport(void* module, const char* name);
+// Makes the module call `replacement` for "calloc" or "free".
+void ReplaceImport(void* module, const char* name, void* replacement);
+
+// A host's event or semaphore, to hand to a driver.
+class Waitable {
+ public:
+  enum Kind { kEvent, kSemaphore };
+  explicit Waitable(Kind kind);
+  ~Waitable();
+  Waitable(const Waitable&) = delete;
+  Waitable& operator=(const Waitable&) = delete;
+
+  void* Handle() const { return handle_; }
+  // Takes one signal.
+  bool Wait(std::chrono::milliseconds limit = kPatience);
+  bool Poll() { return Wait({}); }
+
+ private:
+  void* handle_;
+};
+
+}  // namespace kdtest
