@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "standins/osport32/picture.h"
 #include "tests/config/registry_fixture.h"
 #include "tests/desktop/user.h"
 
@@ -41,7 +42,6 @@ class KdConfig : public RegistryTest {
     }
     main = Window("kdSnapdeck Configurations");
     list = Controls(main, "ListBox").at(0);
-    WaitForFocus(list);
   }
 
   void Exit() {
@@ -102,8 +102,8 @@ class KdConfig : public RegistryTest {
     WaitFor(text, [&] { return Text(control) == text; });
   }
 
-  // The text in the window of a started configuration.
-  std::string Failure(const std::string& name) {
+  // The failure in the window of a started configuration; empty when it shows a picture.
+  std::string ViewerText(const std::string& name) {
     return Text(Controls(Window("kdSnapdeck - " + name)).at(0));
   }
 
@@ -117,6 +117,10 @@ class KdConfig : public RegistryTest {
   std::string WriteFile(const std::string& name, const std::string& text) {
     std::ofstream(scratch + name) << text;
     return scratch + name;
+  }
+
+  void CopyToScratch(std::initializer_list<const char*> files) {
+    for (const char* file : files) fs::copy(BinFolder() + file, scratch + file);
   }
 
   const std::string scratch = (fs::temp_directory_path() / "kdconfig test\\").string();
@@ -151,7 +155,7 @@ TEST_P(KdConfigUnderRoot, CreatesEditsRenamesStartsAndDeletes) {
   EXPECT_EQ(ReadSettings(root), settings);
 
   Click(Button("&Start"));
-  EXPECT_EQ(Failure("gamma"), "Cannot open g.ini");
+  EXPECT_EQ(ViewerText("gamma"), "Cannot open g.ini");
   WaitForState("[gamma] beta: Start Edit");
 
   // The running object hears of its new file.
@@ -160,7 +164,7 @@ TEST_P(KdConfigUnderRoot, CreatesEditsRenamesStartsAndDeletes) {
   Fill("gamma", "h.ini");
   Click(Button("&Start"));
   WaitUntilHidden(viewer);
-  EXPECT_EQ(Failure("gamma"), "Cannot open h.ini");
+  EXPECT_EQ(ViewerText("gamma"), "Cannot open h.ini");
   settings["gamma\\Grabber:IniFile"] = "h.ini";
 
   ClickAt(list, 6, 13 + 6);
@@ -296,7 +300,7 @@ TEST_F(KdConfig, TheCommandLineStartsAConfigurationOrRemovesARunEntry) {
 
   Launch("-cCAM-RIGHT");
   EXPECT_EQ(State(), "a [Cam-Right]: Start Edit");
-  EXPECT_EQ(Failure("Cam-Right"), "Cannot open right.ini");
+  EXPECT_EQ(ViewerText("Cam-Right"), "Cannot open right.ini");
   EXPECT_TRUE(runEntryExists("ight"));
   Exit();
 
@@ -312,7 +316,7 @@ TEST_F(KdConfig, TheCommandLineStartsAConfigurationOrRemovesARunEntry) {
 
 TEST_F(KdConfig, WorksOnTheRegistryAloneWithoutAUsableGrabber) {
   StoreConfig("hidden", "h.ini");
-  fs::copy(BinFolder() + "kdConfig.exe", scratch + "kdConfig.exe");
+  CopyToScratch({"kdConfig.exe"});
   SetEnvironmentVariableA("PATH", "");
   SetEnvironmentVariableA("WINEPATH", nullptr);
   for (const std::string kind : {"missing", "lacking"}) {
@@ -327,6 +331,48 @@ TEST_F(KdConfig, WorksOnTheRegistryAloneWithoutAUsableGrabber) {
     Exit();
     EXPECT_EQ(ReadSettings()[kind + "\\Grabber:IniFile"], "n.ini");
   }
+}
+
+TEST_F(KdConfig, AStartedConfigurationShowsTheCapturedPictureOrTheDriversError) {
+  // Copies, because a driver file shares data with every other process that has loaded it.
+  CopyToScratch({"kdConfig.exe", "kdzeta32.dll", "kdlx32.dll", "kddx32.dll", "ZETA1.BIN",
+                 "ZETA2.BIN", "LXVS.BIN"});
+  const struct {
+    const char* name;
+    const char* ini;
+    bool colour;
+  } boards[] = {
+      {"dx", "; a comment\n[pcidx]\nINITBOARD\nSELCOLORMODE 0\n", false},
+      {"lx", "[PCILX]\nINITBOARD\nSELCOLORMODE 0\n", false},
+      {"zeta", "[PCIZETA]\nINITBOARD\nSELCOLORMODE 8\n", true},
+  };
+  for (const auto& board : boards) StoreConfig(board.name, WriteFile(board.name, board.ini));
+  StoreConfig("zz", WriteFile("zz", "[PCIDX]\nNONSENSE\n"));
+  Launch("", scratch);
+
+  for (const auto& [name, ini, colour] : boards) {
+    Click(Button("&Start"));
+    const HWND viewer = Window(std::string("kdSnapdeck - ") + name);
+    ASSERT_EQ(ViewerText(name), "");
+    RECT size{};
+    GetClientRect(viewer, &size);
+    ASSERT_TRUE(size.right >= 640 && size.bottom >= 480) << ClientSize(viewer);
+    WaitFor(std::string("the picture of ") + name, [&] {
+      const std::vector<uint32_t> pixels = Photograph(viewer);
+      for (int at = kdsim::kMarkRows * size.right; at < std::ssize(pixels); ++at) {
+        const kdsim::Rgb seen = kdsim::Picture(1, at % size.right, at / size.right, 0);
+        if (pixels[at] != (colour ? Rgb32(seen) : Grey(seen) * 0x010101U)) return false;
+      }
+      return true;
+    });
+    PostMessageA(viewer, WM_CLOSE, 0, 0);
+    WaitUntilHidden(viewer);
+    Press(list, VK_DOWN);
+  }
+
+  Click(Button("&Start"));
+  EXPECT_THAT(ViewerText("zz"), testing::StartsWith("Error 41: " + scratch + "zz 2: Function not"));
+  Exit();
 }
 
 TEST(KdConfigFile, ExportsItsTwoForms) {
