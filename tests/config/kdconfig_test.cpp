@@ -337,30 +337,20 @@ TEST_F(KdConfig, AStartedConfigurationShowsTheCapturedPictureOrTheDriversError) 
   // Copies, because a driver file shares data with every other process that has loaded it.
   CopyToScratch({"kdConfig.exe", "kdzeta32.dll", "kdlx32.dll", "kddx32.dll", "ZETA1.BIN",
                  "ZETA2.BIN", "LXVS.BIN"});
-  const struct {
-    const char* name;
-    const char* ini;
-    bool colour;
-  } boards[] = {
-      {"dx", "; a comment\n[pcidx]\nINITBOARD\nSELCOLORMODE 0\n", false},
-      {"lx", "[PCILX]\nINITBOARD\nSELCOLORMODE 0\n", false},
-      {"zeta", "[PCIZETA]\nINITBOARD\nSELCOLORMODE 8\n", true},
-  };
-  for (const auto& board : boards) StoreConfig(board.name, WriteFile(board.name, board.ini));
-  StoreConfig("zz", WriteFile("zz", "[PCIDX]\nNONSENSE\n"));
+  const std::pair<std::string, bool> boards[] = {{"dx", true}, {"lx", false}, {"zeta", true}};
+  for (const auto& [name, colour] : boards) StoreConfig(name, KD_EXAMPLE_FOLDER + name + ".ini");
+  StoreConfig("zz", WriteFile("zz", "[pcidx]\nNONSENSE\n"));
   Launch("", scratch);
 
-  for (const auto& [name, ini, colour] : boards) {
+  for (const auto& [name, colour] : boards) {
     Click(Button("&Start"));
-    const HWND viewer = Window(std::string("kdSnapdeck - ") + name);
+    const HWND viewer = Window("kdSnapdeck - " + name);
     ASSERT_EQ(ViewerText(name), "");
-    RECT size{};
-    GetClientRect(viewer, &size);
-    ASSERT_TRUE(size.right >= 640 && size.bottom >= 480) << ClientSize(viewer);
-    WaitFor(std::string("the picture of ") + name, [&] {
+    ASSERT_EQ(ClientSize(viewer), "768x576");
+    WaitFor("the picture of " + name, [&] {
       const std::vector<uint32_t> pixels = Photograph(viewer);
-      for (int at = kdsim::kMarkRows * size.right; at < std::ssize(pixels); ++at) {
-        const kdsim::Rgb seen = kdsim::Picture(1, at % size.right, at / size.right, 0);
+      for (int at = kdsim::kMarkRows * 768; at < std::ssize(pixels); ++at) {
+        const kdsim::Rgb seen = kdsim::Picture(1, at % 768, at / 768, 0);
         if (pixels[at] != (colour ? Rgb32(seen) : Grey(seen) * 0x010101U)) return false;
       }
       return true;
