@@ -1,0 +1,107 @@
+// Pictures from the LX, and the timing and snap steps in which it differs from the ZETA.
+#include "tests/driver/lx/lx_test.h"
+
+namespace kdtest::lx {
+namespace {
+
+using LxCapture = LxTest;
+
+bool TakesBytePixels() { return kdsim::Inspect().port50 & 0x40; }
+
+// Both channels' bytes side by side.
+uint32_t AsTwoChannels(kdsim::Rgb colour, int /*x*/) { return kdsim::Grey(colour) * 0x0101; }
+
+std::vector<int> MarksAfter(const Device& device, const std::string& line, int ram = 0) {
+  EXPECT_EQ(device.Run(line), kOk);
+  EXPECT_EQ(device.Run("LOADTIMINGRAM"), kOk);
+  std::vector<int> marks;
+  const std::vector<uint8_t> entries = kdsim::TimingRam(0, ram);
+  for (int entry = 0; entry < std::ssize(entries); ++entry) {
+    if (entries[entry] & 0x20) marks.push_back(entry);
+  }
+  return marks;
+}
+
+TEST_F(LxCapture, EachChannelHasItsOwnTables) {
+  const Device device = Open(BoardType::Lx);
+  ASSERT_EQ(device.HandBack(), kOk);
+  uint16_t inverse[256];
+  for (int entry = 0; entry < 256; ++entry) inverse[entry] = 255 - entry;
+  ASSERT_EQ(device.Run("WRITELUTLIN 3"), kOk);
+  CALL(device, WriteLUTEntries, 0x0203, 0, 256, inverse);
+  ASSERT_EQ(device.Run("SELINPUT 3"), kOk);
+  ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 1, 3}, [&](kdsim::Rgb colour, int x) {
+    return x % 2 ? inverse[kdsim::Grey(colour)] : kdsim::Grey(colour);
+  }));
+
+  // No hand-back: a new colour mode alone has to arm the DMA again.
+  ASSERT_EQ(device.Run("SELINPUTLUT 0"), kOk);
+  ASSERT_EQ(device.Run("SELCOLORMODE 7"), kOk);
+  ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 2, 3}, AsTwoChannels));
+}
+
+TEST_F(LxCapture, SixtyHertzModeRunsContinuouslyAndStopsWithoutComplaint) {
+  const Device device = Open(BoardType::Lx, {"INITBOARD", "SETLOWPASSFREQ 40.0", "SELVIDEOMODE 2"});
+  EXPECT_EQ(CALL(device, SetLowPassFreq, KD_QUERY), 6);
+  ASSERT_EQ(device.HandBack(), kOk);
+  ASSERT_EQ(device.Run("CONTINOUSSNAP"), kOk);
+  ASSERT_EQ(device.Run("SELINPUT 2"), kOk);
+  ASSERT_EQ(device.Run("SETPIXELFREQ 13.5"), kOk);
+  kdsim::Step(100 * kdsim::kMillisecond);
+  EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 1, 2, 640, 480}, AsGrey));
+
+  kdsim::SetFaults({.fifoOverrun = true});
+  kdsim::Step(100 * kdsim::kMillisecond);
+  EXPECT_EQ(WritesOf(device, "STOPCONTINOUSSNAP"),
+            (Writes{{kLcaControl, 0xE20}, {kLcaControl, 0x820}}));
+  EXPECT_EQ(CALL(device, GetDeviceInfo, 14, 0, 0), 0);
+}
+
+TEST_F(LxCapture, SignalVariantFollowsTheArmedProgram) {
+  const Device device = Open(BoardType::Lx);
+  const auto snapInto = [&](uint32_t target) {
+    EXPECT_EQ(device.HandBack([&](AcquireDef& definition) {
+      definition.target[KD_ODD] = definition.target[KD_EVEN] = target;
+    }),
+              kOk);
+    EXPECT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  };
+  snapInto(KD_TARGET_DISPLAY);
+  EXPECT_FALSE(TakesBytePixels());
+  EXPECT_TRUE(ShowsPicture(
+      {.pixels = device->accessLinear[KD_ACCESS_DISPLAY], .bytesPerPixel = 4, .pitch = 4 * 1024},
+      [](kdsim::Rgb colour, int) { return kdsim::Grey(colour) * 0x010101; }));
+
+  snapInto(0);
+  EXPECT_TRUE(TakesBytePixels());
+  EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 1}, AsGrey));
+}
+
+TEST_F(LxCapture, OldestBoardsMarkBytePixelsInPairs) {
+  const Device device = Open(kdsim::BoardSetup{.type = BoardType::Lx, .revision = "1.29"});
+  EXPECT_THAT(MarksAfter(device, "SETVIDEOTIMING 2 10 29 10 0 0"),
+              ElementsAre(12, 13, 16, 17, 20, 21, 24, 25, 28, 29));
+  EXPECT_THAT(MarksAfter(device, "SETVIDEOTIMING 2 11 14 4 0 0"), ElementsAre(12, 13, 14, 15));
+  EXPECT_THAT(MarksAfter(device, "SETVIDEOTIMING 2 10 12 3 0 0"), ElementsAre(10, 11, 12, 13));
+  EXPECT_THAT(MarksAfter(device, "SETVIDEOTIMING 2 4093 5000 9 0 0"), ElementsAre(4094, 4095));
+  EXPECT_THAT(MarksAfter(device, "SETVIDEOTIMING 3 10 13 2 0 0", 1), ElementsAre(11, 13));
+
+  // A video mode's window is paired only while it is spread, which shows at an odd width.
+  device->block->maxWidth = 3;
+  EXPECT_THAT(MarksAfter(device, "SELVIDEOMODE 1"), ElementsAre(152, 153, 154));
+  ASSERT_EQ(device.Run("SETSCALERMODE 0 1 0"), kOk);
+  EXPECT_THAT(MarksAfter(device, "SELVIDEOMODE 1"), ElementsAre(152, 153, 154, 155));
+
+  ASSERT_EQ(device.Run("SELCOLORMODE 7"), kOk);
+  EXPECT_THAT(MarksAfter(device, "SETVIDEOTIMING 2 10 13 2 0 0"), ElementsAre(11, 13));
+}
+
+TEST_F(LxCapture, LaterBoardsMarkSinglePixels) {
+  const Device device = Open(kdsim::BoardSetup{.type = BoardType::Lx, .revision = "1.3"});
+  EXPECT_THAT(MarksAfter(device, "SETVIDEOTIMING 2 10 13 2 0 0"), ElementsAre(11, 13));
+}
+
+}  // namespace
+}  // namespace kdtest::lx

@@ -1,0 +1,174 @@
+// The three exports with which a host captures into a ring of buffers.
+#include <cstring>
+
+#include "tests/driver/lx/lx_test.h"
+
+namespace kdtest::lx {
+namespace {
+
+constexpr uint32_t kWidth = 768;
+constexpr uint32_t kFrameBytes = kWidth * 576;
+constexpr uint32_t kMemoryBytes = 0x200000;
+
+// Of the even and the odd field, as offsets into the capture memory.
+using Offsets = std::pair<uint32_t, uint32_t>;
+
+class LxMultiBuffer : public LxTest {
+ protected:
+  // The capture runs, but the clock stands still.
+  Device OpenAndArm() {
+    Device device = Open(BoardType::Lx);
+    EXPECT_EQ(device.HandBack(), kOk);
+    EXPECT_EQ(device.Run("CONTINOUSSNAP"), kOk);
+    program_ = KD_CAPTURE_PROGRAM(device.Handle());
+    base_ = device->accessPhysical[KD_ACCESS_CAPTURE];
+    return device;
+  }
+
+  int Initialise(uint32_t count, uint32_t step, uint32_t** counter = nullptr) {
+    return EXPORT(TheDriver(), kdsInitialiseMultiBuffer)(program_, count, step, counter);
+  }
+  int Isr(int index) { return EXPORT(TheDriver(), kdsMultiBufferIsr)(program_, index); }
+  int Terminate() { return EXPORT(TheDriver(), kdsTerminateMultiBuffer)(program_); }
+
+  Offsets Starts() const { return Registers(0x00, 0x0C); }
+  Offsets Ends() const { return Registers(0x8C, 0x90); }
+  Offsets StartsOfBuffer(int buffer) {
+    Isr(2 * buffer);
+    Isr(2 * buffer + 1);
+    return Starts();
+  }
+
+  KdDmaProgram* program_ = nullptr;
+
+ private:
+  Offsets Registers(uint32_t even, uint32_t odd) const {
+    const kdsim::BoardState board = kdsim::Inspect();
+    return {board.Register(even) - base_, board.Register(odd) - base_};
+  }
+
+  uint32_t base_ = 0;
+};
+
+TEST_F(LxMultiBuffer, RingTakes200ConsecutiveFrames) {
+  constexpr int kBuffers = 4;
+  const Device device = OpenAndArm();
+  ASSERT_EQ(Initialise(2 * kBuffers, kFrameBytes), 1);
+  CALL(device, SetIntrMask, KD_INTR_EVEN_END | KD_INTR_ODD_END);
+  ASSERT_EQ(device.Run("SELINTR 1"), kOk);
+  const auto nextEvent = [&] { return static_cast<int>(CALL(device, WaitForIntr, 0, 0)); };
+
+  // The capture may have begun with an odd field; the frame after it is whole.
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE(nextEvent() == KD_INTR_ODD_END || nextEvent() == KD_INTR_ODD_END);
+  }
+  ASSERT_TRUE(ShowsPicture({device.CaptureBuffer(), 1}, AsGrey));
+  const uint32_t firstFrame = kdsim::CapturedFields().back().frame + 1;
+  // Below its mark, every frame is the same.
+  constexpr uint32_t kMarkBytes = kdsim::kMarkRows * kWidth;
+  const std::vector<uint8_t> body(device.CaptureBuffer() + kMarkBytes,
+                                  device.CaptureBuffer() + kFrameBytes);
+  const auto buffer = [&](int frame) {
+    return device.CaptureBuffer() + frame % kBuffers * kFrameBytes;
+  };
+
+  for (int frame = 0; frame < 200 + kBuffers - 1; ++frame) {
+    std::memset(buffer(frame), 0, kFrameBytes);
+    const int next = (frame + 1) % kBuffers;
+    ASSERT_EQ(nextEvent(), KD_INTR_EVEN_END);
+    Isr(2 * next);
+    ASSERT_EQ(nextEvent(), KD_INTR_ODD_END);
+    Isr(2 * next + 1);
+
+    // The host looks as late as it can.
+    const int oldest = frame - (kBuffers - 1);
+    if (oldest < 0) continue;
+    ASSERT_EQ(kdsim::FrameMark(buffer(oldest), 1), firstFrame + oldest);
+    ASSERT_EQ(kdsim::FrameMark(buffer(oldest) + kWidth, 1), firstFrame + oldest);
+    ASSERT_EQ(std::memcmp(buffer(oldest) + kMarkBytes, body.data(), body.size()), 0) << oldest;
+  }
+  EXPECT_EQ(Terminate(), 1);
+  EXPECT_EQ(Starts(), Offsets(0, kWidth));
+}
+
+TEST_F(LxMultiBuffer, ListBeginsWhereTheProgramPoints) {
+  const Device device = OpenAndArm();
+  uint32_t* counter = nullptr;
+  ASSERT_EQ(Initialise(4, kFrameBytes, &counter), 1);
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(*counter, 4U);
+  EXPECT_EQ(Ends(), Offsets(kMemoryBytes, kMemoryBytes));
+  Isr(3);
+  EXPECT_EQ(Starts(), Offsets(0, kFrameBytes + kWidth));
+  Isr(2);
+
+  ASSERT_EQ(Initialise(6, 4096), 1);
+  EXPECT_EQ(*counter, 6U);
+  EXPECT_EQ(StartsOfBuffer(2), Offsets(kFrameBytes + 8192, kFrameBytes + 8192 + kWidth));
+  EXPECT_EQ(Initialise(0, 0), 1);
+  EXPECT_EQ(*counter, 0U);
+  EXPECT_EQ(Starts(), Offsets(kFrameBytes, kFrameBytes + kWidth));
+  EXPECT_EQ(Ends(), Offsets(kMemoryBytes, kMemoryBytes));
+
+  // Left for the library to free when it is unloaded.
+  EXPECT_EQ(Initialise(2, 0), 1);
+}
+
+TEST_F(LxMultiBuffer, BufferBeyondTheMemoryEndsTheListAndTheDma) {
+  const Device device = OpenAndArm();
+  uint32_t* counter = nullptr;
+  EXPECT_EQ(Initialise(2, kMemoryBytes - kWidth), 1);
+  EXPECT_EQ(Initialise(2, kMemoryBytes - kWidth + 4), 0);
+  EXPECT_EQ(Initialise(4, -kWidth), 0) << "a step does not wrap around";
+  EXPECT_EQ(Initialise(12, kFrameBytes, &counter), 0);
+  EXPECT_EQ(*counter, 12U);
+  EXPECT_EQ(StartsOfBuffer(5), Offsets(0, 0));
+
+  // A host that goes on regardless loses the lower part of the picture, and nothing else.
+  EXPECT_EQ(StartsOfBuffer(4), Offsets(4 * kFrameBytes, 4 * kFrameBytes + kWidth));
+  EXPECT_EQ(Ends(), Offsets(kMemoryBytes - 4, kMemoryBytes - 4));
+  kdsim::Step(100 * kdsim::kMillisecond);
+  ASSERT_THAT(kdsim::CapturedFields(), Not(IsEmpty()));
+  EXPECT_TRUE(kdsim::CapturedFields().back().cut);
+}
+
+TEST_F(LxMultiBuffer, MisuseWritesNoRegister) {
+  const Device device = OpenAndArm();
+  kdsim::StartTrace();
+  EXPECT_EQ(Terminate(), 0);
+  EXPECT_EQ(Isr(0), 0);
+  EXPECT_EQ(Initialise(0, kFrameBytes), 0);
+  EXPECT_EQ(Initialise(3, kFrameBytes), 0);
+  FailAllocations(1);
+  EXPECT_EQ(Initialise(4, kFrameBytes), 0);
+  EXPECT_EQ(Isr(0), 0);
+  EXPECT_THAT(kdsim::RegisterWrites(), IsEmpty());
+
+  ASSERT_EQ(Initialise(4, kFrameBytes), 1);
+  kdsim::StartTrace();
+  EXPECT_EQ(Isr(4), 0);
+  EXPECT_EQ(Isr(-1), 0);
+  KdDmaProgram* const program = std::exchange(program_, nullptr);
+  EXPECT_EQ(Isr(0), 0);
+  EXPECT_EQ(Initialise(2, kFrameBytes), 0);
+  EXPECT_EQ(Terminate(), 0);
+  EXPECT_THAT(kdsim::RegisterWrites(), IsEmpty());
+  program_ = program;
+  EXPECT_EQ(Terminate(), 1);
+}
+
+#ifdef _WIN32
+TEST_F(LxMultiBuffer, ExportsHaveTheirOrdinals) {
+  const Driver& driver = Start(BoardType::Lx);
+  uintptr_t ordinal = 100;
+  for (const char* name : {"kdsTerminateMultiBuffer", "kdsInitialiseMultiBuffer",
+                           "kdsMultiBufferIsr", "kdGetBoardInfo", "kdSelBoard"}) {
+    EXPECT_EQ(FindExport(driver.Module(), reinterpret_cast<const char*>(ordinal++)),
+              driver.Export<void>(name))
+        << name;
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace kdtest::lx
