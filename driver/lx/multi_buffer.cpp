@@ -41,50 +41,39 @@ bool FillList(const DmaProgram& program, uint32_t count, uint32_t step) {
   return true;
 }
 
-// The bridge still writes the dword at the end address, which lies just behind the memory. That is
-// harmless only while no field of the list gets that far.
-uint32_t EndAddressFor(const DmaProgram& program, uint32_t count) {
-  const MemoryDescriptor& memory = *program.target;
-  for (uint32_t entry = 0; entry < count; ++entry) {
-    const int64_t length = TransferLength(program, entry % 2 == 0 ? kEven : kOdd);
-    if (list.offsets[entry] + length > memory.length) {
-      return memory.physical + memory.length - sizeof(uint32_t);
-    }
-  }
-  return memory.physical + memory.length;
-}
-
 }  // namespace
 
-extern "C" int KD_CDECL kdsTerminateMultiBuffer(KdDmaProgram* opaque) {
-  const DmaProgram* program = UsableProgram(opaque);
-  if (!program || !list.offsets) return 0;
-  PointAt(*program, kEven);
-  PointAt(*program, kOdd);
+extern "C" int KD_CDECL kdsTerminateMultiBuffer(KdDmaProgram* program) {
+  const DmaProgram* dma = UsableProgram(program);
+  if (!dma || !list.offsets) return 0;
+  PointAt(*dma, kEven);
+  PointAt(*dma, kOdd);
   list = {};
   return 1;
 }
 
-extern "C" int KD_CDECL kdsInitialiseMultiBuffer(KdDmaProgram* opaque, uint32_t count,
+extern "C" int KD_CDECL kdsInitialiseMultiBuffer(KdDmaProgram* program, uint32_t count,
                                                  uint32_t step, uint32_t** counter) {
-  if (count == 0) return kdsTerminateMultiBuffer(opaque);
-  const DmaProgram* program = UsableProgram(opaque);
-  if (!program || count % 2 != 0) return 0;
+  if (count == 0) return kdsTerminateMultiBuffer(program);
+  const DmaProgram* dma = UsableProgram(program);
+  if (!dma || count % 2 != 0) return 0;
   list = {};
   list.offsets = MakeBuffer<uint32_t>(count);
   if (!list.offsets) return 0;
 
-  const bool fits = FillList(*program, count, step);
-  WriteFieldRun(*program->registers, Field::DMAEND_E, EndAddressFor(*program, count), kBothFields);
+  const bool fits = FillList(*dma, count, step);
+  // The bridge still writes the dword at its end address, so that is the memory's last one.
+  const uint32_t end = dma->target->physical + dma->target->length - sizeof(uint32_t);
+  WriteFieldRun(*dma->registers, Field::DMAEND_E, end, kBothFields);
   if (counter) *counter = &list.count;
   list.count = count;
   return fits;
 }
 
-extern "C" int KD_CDECL kdsMultiBufferIsr(KdDmaProgram* opaque, int index) {
-  const DmaProgram* program = UsableProgram(opaque);
-  if (!program || static_cast<uint32_t>(index) >= list.count) return 0;
-  return static_cast<int>(PointAt(*program, index));
+extern "C" int KD_CDECL kdsMultiBufferIsr(KdDmaProgram* program, int index) {
+  const DmaProgram* dma = UsableProgram(program);
+  if (!dma || static_cast<uint32_t>(index) >= list.count) return 0;
+  return static_cast<int>(PointAt(*dma, index));
 }
 
 }  // namespace kd

@@ -97,7 +97,7 @@ TEST_F(LxMultiBuffer, ListBeginsWhereTheProgramPoints) {
   ASSERT_EQ(Initialise(4, kFrameBytes, &counter), 1);
   ASSERT_NE(counter, nullptr);
   EXPECT_EQ(*counter, 4U);
-  EXPECT_EQ(Ends(), Offsets(kMemoryBytes, kMemoryBytes));
+  EXPECT_EQ(Ends(), Offsets(kMemoryBytes - 4, kMemoryBytes - 4));
   Isr(3);
   EXPECT_EQ(Starts(), Offsets(0, kFrameBytes + kWidth));
   Isr(2);
@@ -108,7 +108,7 @@ TEST_F(LxMultiBuffer, ListBeginsWhereTheProgramPoints) {
   EXPECT_EQ(Initialise(0, 0), 1);
   EXPECT_EQ(*counter, 0U);
   EXPECT_EQ(Starts(), Offsets(kFrameBytes, kFrameBytes + kWidth));
-  EXPECT_EQ(Ends(), Offsets(kMemoryBytes, kMemoryBytes));
+  EXPECT_EQ(Ends(), Offsets(kMemoryBytes - 4, kMemoryBytes - 4));
 
   // Left for the library to free when it is unloaded.
   EXPECT_EQ(Initialise(2, 0), 1);
