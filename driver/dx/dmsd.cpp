@@ -59,9 +59,11 @@ Status DmsdApplyAnalogDefaults(DmsdHandle& decoder, const FieldRate& rate) {
   for (unsigned i = 0; i < kAnalogValueCount && !Failed(status); ++i) {
     const AnalogEntry& entry = kDmsdAnalogTable[i];
     const int32_t raw = rate.hertz == kRate50.hertz ? entry.default50 : entry.default60;
-    status = decoder.state.analog[i].Program(
-        (raw - entry.offset) * kUserMaximum / entry.maximum,
-        [&] { return DmsdWriteRegister(decoder, entry.reg, LowByte(raw)); });
+    // Unlike a host's value, a default that has not arrived is not what a query returns.
+    Setting setting = decoder.state.analog[i];
+    status = setting.Program((raw - entry.offset) * kUserMaximum / entry.maximum,
+                             [&] { return DmsdWriteRegister(decoder, entry.reg, LowByte(raw)); });
+    if (!Failed(status)) decoder.state.analog[i] = setting;
   }
   return status;
 }
