@@ -126,23 +126,30 @@ bool WaitForField(DeviceHandle& handle) {
   return !stop;
 }
 
-void CaptureFrames(const SequenceCaptureParams& sequence) {
+// The field that is under way began before the capture did, so the first frame starts with a later
+// one. Returns as that one begins.
+bool WaitForFirstField(DeviceHandle& handle, const AcquireDef& definition) {
+  if (!WaitForField(handle)) return false;
+  const int wanted = definition.flags & KD_ACQUIRE_FIELDS;
+  if (definition.fieldsPerFrame == 1 || wanted == kBothFields) return true;
+  return wanted == CallSlot<Slot::GetDeviceInfo>(handle, kItemField, 0, 0) + 1 ||
+         WaitForField(handle);
+}
+
+// False when it was cut short. Every field interrupts as it begins, captured or not, so a frame
+// takes two interrupts even if it consists of one field.
+bool CaptureFrames(const SequenceCaptureParams& sequence) {
   DeviceHandle& handle = *sequence.handle;
-  const int fields = sequence.definition.fieldsPerFrame;
-  const int firstField = sequence.definition.flags & KD_ACQUIRE_FIELDS;
-  if (fields == 2 && firstField != kBothFields &&
-      firstField != CallSlot<Slot::GetDeviceInfo>(handle, kItemField, 0, 0) + 1) {
-    WaitForField(handle);
-  }
+  if (!WaitForFirstField(handle, sequence.definition)) return false;
   for (int frame = 0; frame < sequence.frames; ++frame) {
     const bool last = frame + 1 == sequence.frames;
-    for (int field = 0; field < fields; ++field) {
-      if (!WaitForField(handle)) return;
-      if (last && field == 0) CallSlot<Slot::StopContinousSnap>(handle);
-    }
+    if (!WaitForField(handle)) return false;
+    if (last) CallSlot<Slot::StopContinousSnap>(handle);
+    if (!WaitForField(handle)) return false;
     if (!last) ProgramBuffer(sequence, frame + 1);
     if (sequence.semaphore) platform::PostSemaphore(sequence.semaphore);
   }
+  return true;
 }
 
 void RunSequenceCapture(SequenceCaptureParams& sequence) {
@@ -154,9 +161,9 @@ void RunSequenceCapture(SequenceCaptureParams& sequence) {
 
   CallSlot<Slot::ContinousSnap>(handle);
   ProgramBuffer(sequence, 0);
-  if (WaitForCaptureStart(handle)) CaptureFrames(sequence);
-  // Only a sequence that was cut short is still running.
-  if (DataOf(handle).continuousSnap) CallSlot<Slot::StopContinousSnap>(handle);
+  // A complete sequence has stopped its capture, and the host may have started the next already.
+  const bool complete = WaitForCaptureStart(handle) && CaptureFrames(sequence);
+  if (!complete) CallSlot<Slot::StopContinousSnap>(handle);
 
   CallSlot<Slot::SetIntrMask>(handle, oldMask);
   CallSlot<Slot::SelIntr>(handle, oldState);

@@ -1,5 +1,5 @@
 // Sequence capture: consecutive frames into a list of buffers. The bridge captures continuously,
-// and at each frame's last field interrupt its addresses move on to the next buffer.
+// and as each frame's first field begins, its addresses move on to the next buffer.
 #pragma once
 
 #include "driver/framework/board/board_data.h"
