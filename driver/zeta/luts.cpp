@@ -53,6 +53,7 @@ void ApplyCscMode(DeviceHandle& handle) {
 template <typename Move>
 void AccessTable(DeviceHandle& handle, Lca1Mode mode, uint16_t channel, uint16_t first,
                  uint32_t count, Move move) {
+  const uint16_t modeBefore = ReadChip(handle, Lca1Of(handle), kLca1Mode);
   WriteLca1Field(handle, kLutChannel, channel);
   WriteLca1Field(handle, kLca1Mode, mode);
   WriteLca1Field(handle, kLutPage, 0);
@@ -65,6 +66,8 @@ void AccessTable(DeviceHandle& handle, Lca1Mode mode, uint16_t channel, uint16_t
     }
     move(i, LowByte(first + i) << 8);
   }
+  // The access has used the very bits that hold a host's own choice of colour space.
+  if (ZetaOf(handle).cscOverride != 0) WriteLca1Field(handle, kLca1Mode, modeBefore);
   ApplyCscMode(handle);
 }
 
