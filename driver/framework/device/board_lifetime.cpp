@@ -65,4 +65,12 @@ void EndAllThreads(EntryReason reason) {
   }
 }
 
+void StopAllDma() {
+  for (const BoardData* data = boards; data; data = data->next) {
+    if (data->hardware && data->hardware->busInterface) {
+      SetBusMaster(*data->hardware->busInterface, false);
+    }
+  }
+}
+
 }  // namespace kd

@@ -16,5 +16,6 @@ void CloseBoard(DeviceHandle& handle);
 
 // Of every board of this library.
 void EndAllThreads(EntryReason reason);
+void StopAllDma();
 
 }  // namespace kd

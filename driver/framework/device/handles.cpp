@@ -98,6 +98,8 @@ void DllEntryHook(EntryReason reason) {
   // Boards that stay open must not leave threads behind in code that is about to vanish.
   EndAllThreads(reason);
   if (currentDevice) kdCloseDevice(currentDevice);
+  // Nobody can stop the other boards any more, and their memory goes with the process.
+  StopAllDma();
   kdDelAllUserFunctions();
   CloseLogDevice();
 }
