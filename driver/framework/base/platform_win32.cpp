@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "driver/framework/base/allocation.h"
@@ -20,9 +21,11 @@ struct Thread {
   HANDLE handle = nullptr;
   HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> claimed = false;  // by the thread, or by a JoinThread that came first
 };
 
 extern "C" __attribute__((used)) HANDLE RunThreadBody(Thread* thread) {
+  if (thread->claimed.exchange(true)) return thread->done;
   SetEvent(thread->started);
   thread->body(thread->argument);
   return thread->done;
@@ -47,6 +50,13 @@ bool IsReadable(const char* address) {
   MEMORY_BASIC_INFORMATION region;
   return VirtualQuery(address, &region, sizeof region) && region.State == MEM_COMMIT &&
          (region.Protect & kReadable) && !(region.Protect & PAGE_GUARD);
+}
+
+HMODULE ThisModule(DWORD flags) {
+  HMODULE module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | flags,
+                     reinterpret_cast<const char*>(&RunThreadBody), &module);
+  return module;
 }
 
 void FileNameOf(HMODULE module, std::span<char> path) {
@@ -83,6 +93,12 @@ bool WaitForThread(Thread* thread, uint32_t milliseconds) {
 }
 
 void JoinThread(Thread* thread) {
+  // A host that has held the loader lock since the open would wait for ever. The thread will start
+  // later and do nothing, for which it needs its record and this library.
+  if (!thread->claimed.exchange(true)) {
+    ThisModule(GET_MODULE_HANDLE_EX_FLAG_PIN);
+    return;
+  }
   WaitForThread(thread, INFINITE);
   Release()(thread);
 }
@@ -118,11 +134,7 @@ void WriteToDebugger(const char* text) {
 void ProgramPath(std::span<char> path) { FileNameOf(nullptr, path); }
 
 void ModuleFilePath(std::span<char> path, const char* name) {
-  HMODULE module = nullptr;
-  GetModuleHandleExA(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<const char*>(&RunThreadBody), &module);
-  FileNameOf(module, path);
+  FileNameOf(ThisModule(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT), path);
   const char* separator = std::strrchr(path.data(), '\\');
   CopyText(path.subspan(separator ? separator + 1 - path.data() : 0), name);
 }
