@@ -32,6 +32,9 @@ static int KD_CDECL HandBack(DeviceHandle* device) {
 static void KD_CDECL ReadCommand(char* line) {
   fflush(stdout);
   if (!fgets(line, KD_LINE_SIZE, stdin)) strcpy(line, QUIT_WORD);
+  /* The rest of an overlong line must not pass for the next command. */
+  int last = feof(stdin) || strchr(line, '\n') ? '\n' : 0;
+  while (last != '\n' && last != EOF) last = getchar();
   line[strcspn(line, "\r\n")] = '\0';
 }
 
