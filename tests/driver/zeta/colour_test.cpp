@@ -1,0 +1,137 @@
+// Colour modes, look-up tables and the colour-space switch.
+#include "tests/driver/zeta/zeta_test.h"
+
+namespace kdtest {
+namespace {
+
+using namespace ::testing;
+using kdsim::Rgb;
+using ZetaColour = ZetaTest;
+
+int ColourSpaceBits() { return kdsim::Inspect().lca[1][0] >> 2 & 3; }
+int TablePath() { return kdsim::Inspect().port50 >> 3 & 3; }
+
+uint32_t TableWrites(const Device& device, const char* line) {
+  const uint32_t before = Counters().tableWrites;
+  Do(device, line);
+  return Counters().tableWrites - before;
+}
+
+AssertionResult Snaps(const Device& device, int bytesPerPixel, const Encode& encode) {
+  Do(device, "SINGLESNAP 1");
+  return ShowsPicture({device.CaptureBuffer(), bytesPerPixel}, encode);
+}
+
+TEST_F(ZetaColour, TablesActOnThePicture) {
+  const Device device = OpenZeta();
+  EXPECT_EQ(TableWrites(device, "SELCOLORMODE 8"), 0U);
+  Do(device, "SELCOLORMODE 0");
+  EXPECT_EQ(TableWrites(device, "SELCOLORMODE 8"), 3 * 256U);
+  EXPECT_TRUE(Snaps(device, 4, AsRgb32));
+
+  Do(device, "WRITELUTLININV 0");
+  EXPECT_TRUE(Snaps(device, 4, [](Rgb c, int) { return kdsim::Rgb32(c) ^ 0xFF0000; }));
+  Do(device, "WRITELUTLININV 2");
+  EXPECT_TRUE(Snaps(device, 4, [](Rgb c, int) { return kdsim::Rgb32(c) ^ 0xFF00FF; }));
+  Do(device, "SELCOLORMODE 0");
+  EXPECT_TRUE(Snaps(device, 1, [](Rgb c, int) { return 255 - kdsim::Grey(c); }));
+
+  Do(device, "SELCOLORMODE 17");
+  EXPECT_TRUE(Snaps(device, 4, AsRgb32));
+  EXPECT_EQ(TableWrites(device, "SELCOLORMODE 8"), 0U);
+  EXPECT_EQ(TablePath(), 1);
+}
+
+TEST_F(ZetaColour, ConvertedModesLoadTheWideTableOnce) {
+  const Device device = OpenZeta();
+  EXPECT_EQ(TableWrites(device, "SELCOLORMODE 7"), 0x10000U);
+  EXPECT_EQ(ColourSpaceBits(), 1);
+  EXPECT_TRUE(Snaps(device, 2, AsRgb555));
+  for (const char* line : {"SELCOLORMODE 10", "SELCOLORMODE 11"}) {
+    Do(device, "SELINPUTLUT 0");
+    EXPECT_EQ(TableWrites(device, line), 0U);
+    EXPECT_EQ(TablePath(), 1);
+  }
+
+  EXPECT_EQ(TableWrites(device, "SELCOLORMODE 15"), 0x10000U);
+  EXPECT_EQ(device->block->luts[15].values[0x7FFF], 0xFFDF);
+  EXPECT_TRUE(Snaps(device, 2, [](Rgb c, int) {
+    return (c.red >> 3) * 2048 + (c.green >> 3) * 64 + (c.blue >> 3);
+  }));
+
+  EXPECT_EQ(TableWrites(device, "SELCOLORMODE 8"), 3 * 256U);
+  EXPECT_EQ(ColourSpaceBits(), 0);
+  EXPECT_TRUE(Snaps(device, 4, AsRgb32));
+}
+
+TEST_F(ZetaColour, EachModeHasItsFormatOrIsRefused) {
+  const Device device = Open({.boards = {{}}, .display = {}, .freeRunning = false});
+  ASSERT_EQ(device.HandBack(), kOk);
+  for (const auto& [mode, bytes] : {std::pair{9, 1}, {13, 2}, {14, 1}, {25, 2}, {0x2001, 4}}) {
+    CALL(device, SelColorMode, mode);
+    Do(device, "SINGLESNAP 1");
+    EXPECT_EQ(CALL(device, GetBankDefPtr, 0)->pixelSize, bytes) << mode;
+    const bool planar = CALL(device, GetBankDefPtr, 2) != nullptr;
+    EXPECT_EQ(planar, mode == 14);
+    device.TakeError();
+  }
+  EXPECT_EQ(CALL(device, SelColorMode, 0xC000), 25);
+
+  for (const int mode : {1, 6, 12, 16, 26, 0x2063}) {
+    CALL(device, SelColorMode, mode);
+    EXPECT_EQ(device.TakeError(), (Error{0x4014, "SelColorMode(" + std::to_string(mode) + "!)"}));
+    EXPECT_EQ(CALL(device, SelColorMode, KD_QUERY), std::min(mode, 16));
+  }
+  EXPECT_EQ(device.Run("SELCOLORMODE 0x8000"),
+            (Error{33, "SelColorMode(0) - video buffer (capture/display) undefined"}));
+  EXPECT_TRUE(Snaps(device, 4, AsRgb32));
+}
+
+TEST_F(ZetaColour, EntriesTravelToAndFromTheirChannels) {
+  const Device device = OpenZeta();
+  const uint16_t values[] = {0x1234, 0x56F8};
+  EXPECT_EQ(Writes([&] { CALL(device, WriteLUTEntries, 15, 255, 2, values); }),
+            "00:0000 00:0008 00:0008 02:0000 06:FF34 02:0001 06:00F8 00:0000 "
+            "00:0020 00:0028 00:0028 02:0000 06:FF12 02:0001 06:0056 00:0020 ");
+  uint16_t read[3] = {0xEEEE, 0xEEEE, 0xEEEE};
+  CALL(device, ReadLUTEntries, 15, 255, 2, read);
+  EXPECT_THAT(read, ElementsAre(0x1234, 0x56F8, 0xEEEE));
+
+  for (const auto& [lut, channel, index] :
+       {std::tuple{0, 2, 10}, {1, 1, 20}, {2, 0, 254}, {3, 3, 0x7FFE}}) {
+    CALL(device, WriteLUTEntries, lut, index, 2, values);
+    EXPECT_EQ(kdsim::LookUpTable(0, channel)[index + 1], 0xF8);
+    EXPECT_EQ(device->block->luts[lut].values[index + 1], 0x56F8);
+    CALL(device, ReadLUTEntries, lut, index, 2, read);
+    EXPECT_THAT(read, ElementsAre(0x34, 0xF8, 0xEEEE));
+    EXPECT_EQ(ColourSpaceBits(), 0);
+  }
+  EXPECT_EQ(device.TakeError(), kOk);
+
+  const uint32_t transfers = Counters().transfers;
+  CALL(device, WriteLUTEntries, 7, 0, 2, values);
+  CALL(device, WriteLUTEntries, 0, 0, 0, values);
+  CALL(device, ReadLUTEntries, 0, 0, 0, read);
+  EXPECT_EQ(device.TakeError(), kOk);
+  CALL(device, WriteLUTEntries, 0, 255, 2, values);
+  EXPECT_EQ(device.TakeError(), Illegal("WriteLUTEntries(,#0,255,2!,..)"));
+  CALL(device, ReadLUTEntries, 14, 0, 2, read);
+  EXPECT_EQ(device.TakeError(), Illegal("LUT $e"));
+  EXPECT_EQ(Counters().transfers, transfers);
+}
+
+TEST_F(ZetaColour, AnOverrideLeavesTheColourSpaceToTheHost) {
+  const Device device = OpenZeta();
+  EXPECT_EQ(CALL(device, SelCSCMode, 2), 0);
+  EXPECT_EQ(Writes(device, "SetCSCReg 0 12 2 1"), "00:0004 ");
+  Do(device, "SELCOLORMODE 0");
+  EXPECT_EQ(TableWrites(device, "SELCOLORMODE 8"), 3 * 256U);
+  EXPECT_EQ(ColourSpaceBits(), 1);
+
+  EXPECT_EQ(CALL(device, SelCSCMode, KD_QUERY), 2);
+  EXPECT_EQ(CALL(device, SelCSCMode, 0), 2);
+  EXPECT_EQ(ColourSpaceBits(), 0);
+}
+
+}  // namespace
+}  // namespace kdtest
