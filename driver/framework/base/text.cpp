@@ -1,8 +1,10 @@
 #include "driver/framework/base/text.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace kd {
@@ -36,6 +38,14 @@ void FormatText(std::span<char> destination, const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(destination.data(), destination.size(), format, arguments);
   va_end(arguments);
+}
+
+// A host that shares the C library with the driver also sets the separator that strtod expects.
+double ParseDouble(const char* text) {
+  char number[256];
+  CopyText(number, text);
+  if (char* point = std::strchr(number, '.')) *point = *std::localeconv()->decimal_point;
+  return std::strtod(number, nullptr);
 }
 
 Buffer<char> DuplicateText(const char* text) {

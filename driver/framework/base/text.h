@@ -29,6 +29,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 void CopyText(std::span<char> destination, const char* text);
 KD_PRINTF(2) void FormatText(std::span<char> destination, const char* format, ...);
 
+// The number at the start of the text, with a decimal point in every locale.
+double ParseDouble(const char* text);
+
 // Null when memory runs out.
 Buffer<char> DuplicateText(const char* text);
 

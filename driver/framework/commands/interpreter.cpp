@@ -1,7 +1,6 @@
 #include "driver/framework/commands/interpreter.h"
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -89,7 +88,7 @@ ArgumentWords ConvertArguments(std::span<const Argument> arguments) {
     if (kind == Word) append(ParseNumber(text) & 0xFFFF);
     if (kind == Long) append(ParseNumber(text));
     if (kind == Float) {
-      const auto bits = std::bit_cast<uint64_t>(std::strtod(text, nullptr));
+      const auto bits = std::bit_cast<uint64_t>(ParseDouble(text));
       append(static_cast<uint32_t>(bits));
       append(static_cast<uint32_t>(bits >> 32));
     }

@@ -1,7 +1,5 @@
 #include "driver/framework/device/init_board.h"
 
-#include <cstdlib>
-
 #include "driver/framework/base/log.h"
 #include "driver/framework/base/options.h"
 #include "driver/framework/base/shared_section.h"
@@ -132,7 +130,7 @@ void ChooseRevision(BoardData& data) {
     data.boardRevision = data.boardRevisionOption;
     LogPrint("Use Default Revision %lf\n", data.boardRevision);
   } else {
-    data.boardRevision = std::strtod(FieldText(data.boardRecord.revision).Get(), nullptr);
+    data.boardRevision = ParseDouble(FieldText(data.boardRecord.revision).Get());
   }
 }
 

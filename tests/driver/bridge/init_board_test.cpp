@@ -1,4 +1,6 @@
 // INITBOARD: choosing the board, bringing up its bridge, and every way in which that fails.
+#include <clocale>
+
 #include "tests/driver/bridge/bridge_test.h"
 
 namespace kdtest {
@@ -229,6 +231,26 @@ TEST_F(InitBoard, AcceptsARecordThatIsBlankOrVouchedFor) {
     EXPECT_THAT(Log(), HasSubstr(c.log));
   }
 }
+
+#ifdef _WIN32
+// A host may share the C library, and so its locale, with the driver.
+TEST_F(InitBoard, TheHostsDecimalCommaChangesNoNumber) {
+  const auto levels = [] {
+    std::vector<int> all;
+    for (const kdsim::DacChannel& channel : kdsim::Inspect().dac) all.push_back(channel.Level());
+    return all;
+  };
+  Device device = Open(Zeta);
+  const std::vector<int> ofRevision21 = levels();
+  device.Close();
+
+  ASSERT_TRUE(std::setlocale(LC_NUMERIC, "German"));
+  device = Open(Zeta, {"INITBOARD", "SETPIXELFREQ 13.5"});
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(levels(), ofRevision21);
+  EXPECT_EQ(CALL(device, SetPixelFreq, KD_QUERY), 13.5);
+}
+#endif
 
 TEST_F(InitBoard, OpensTheBoardThatWasChosenLast) {
   const kdsim::Machine machine = MachineWith({{.type = Dx}, {.type = Dx, .bus = 2, .slot = 7}});
