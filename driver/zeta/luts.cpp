@@ -38,6 +38,11 @@ bool UsesIdentity(uint16_t mode) {
   return mode == kConverted16 || mode == kConverted32 || mode == kConverted32b;
 }
 
+bool SetsUpTables(uint16_t mode) {
+  return UsesIdentity(mode) || mode == kRgbThroughTables || mode == kConverted565 ||
+         mode == kRgbDirect;
+}
+
 void WriteLca1Field(DeviceHandle& handle, ChipField field, uint16_t value) {
   WriteChip(handle, Lca1Of(handle), field, value);
 }
@@ -168,7 +173,8 @@ void UseTables(DeviceHandle& handle, ColourLutState wanted, void (*load)(DeviceH
 
 ColorFormat PrepareTables(DeviceHandle& handle, const ColorModeChange& change) {
   if (change.format != ColorFormat::None) ZetaOf(handle).windowChanged = true;
-  if (change.mode == change.previous || !Require(handle, HasChips, "SelColorMode")) {
+  if (change.mode == change.previous || !SetsUpTables(change.mode) ||
+      !Require(handle, HasChips, "SelColorMode")) {
     return change.format;
   }
   if (UsesIdentity(change.mode)) UseTables(handle, ColourLutState::Identity, InitLutIdentity);

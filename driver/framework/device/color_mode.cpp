@@ -23,7 +23,7 @@ constexpr ColorFormat kFormatOfMode[] = {
 uint16_t SelectColorMode(DeviceHandle& handle, uint16_t word, PrepareColorMode prepare) {
   const uint16_t previous = handle.block->colourMode;
   const uint16_t mode = word & ~kForDisplay;
-  if (mode == KD_QUERY || !Require(handle, HasHardware, "SelColorMode")) return previous;
+  if (mode == KD_QUERY || !Require(handle, HasBoardData, "SelColorMode")) return previous;
 
   ColorFormat format = mode & kRawFormat ? ColorFormat{LowByte(mode)} : None;
   if (mode < std::size(kFormatOfMode)) {
@@ -37,9 +37,12 @@ uint16_t SelectColorMode(DeviceHandle& handle, uint16_t word, PrepareColorMode p
     handle.errorCode |= KD_ERROR_FLAG_STATE;
     return previous;
   }
-  const HardwareResources& hardware = HardwareOf(handle);
-  const auto& program = word & kForDisplay ? hardware.displayProgram : hardware.captureProgram;
-  SetTableError(handle, SetDmaColorFormat(program.get(), format), "SelColorMode(%d)", mode);
+  // Before INITBOARD there is no program, and the mode is kept all the same.
+  const HardwareResources* hardware = FindHardware(handle);
+  DmaProgram* program = !hardware            ? nullptr
+                        : word & kForDisplay ? hardware->displayProgram.get()
+                                             : hardware->captureProgram.get();
+  SetTableError(handle, SetDmaColorFormat(program, format), "SelColorMode(%d)", mode);
   return previous;
 }
 

@@ -87,6 +87,18 @@ TEST_F(ZetaColour, EachModeHasItsFormatOrIsRefused) {
   EXPECT_TRUE(Snaps(device, 4, AsRgb32));
 }
 
+TEST_F(ZetaColour, AModeBeforeInitBoardIsKeptWithoutAProgram) {
+  const Device refused = Start(BoardType::Zeta).Open({"SELCOLORMODE 0"});
+  EXPECT_EQ(refused.OpenResult(), 33);
+  EXPECT_EQ(refused.TakeError(),
+            (Error{33, "SelColorMode(0) - video buffer (capture/display) undefined"}));
+  EXPECT_EQ(CALL(refused, SelColorMode, KD_QUERY), 0);
+
+  const Device device = TheDriver().Open({"SELCOLORMODE 0", "INITBOARD"});
+  EXPECT_EQ(device.TakeError(), kOk);
+  EXPECT_EQ(CALL(device, SelColorMode, KD_QUERY), 0);
+}
+
 TEST_F(ZetaColour, EntriesTravelToAndFromTheirChannels) {
   const Device device = OpenZeta();
   const uint16_t values[] = {0x1234, 0x56F8};
