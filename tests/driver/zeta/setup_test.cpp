@@ -1,5 +1,6 @@
 // The digitizer set-up: what an open leaves on the board, and what it does when parts are missing.
 #include <cmath>
+#include <set>
 
 #include "tests/driver/zeta/zeta_test.h"
 
@@ -49,6 +50,49 @@ TEST_F(ZetaSetup, LeavesTheBoardInItsDefaultState) {
   EXPECT_EQ(Param(device, "Video", "Mode"), 0x6007BE);
   EXPECT_EQ(Param(device, "PixelClock", "Max"), 20000);
   EXPECT_EQ(Param(device, "LowPass", "Values", 1), 20000);
+}
+
+TEST_F(ZetaSetup, OffersItsCommandsAndParameters) {
+  const Device device = Open(BoardType::Zeta);
+  std::set<int> filled{0,  1,  3,  5,  7,   8,   9,   10,  14,  16,  17,  18,  48,
+                       49, 50, 52, 53, 54,  55,  56,  57,  58,  59,  60,  67,  68,
+                       70, 71, 76, 77, 79,  80,  81,  82,  83,  85,  86,  87,  88,
+                       89, 91, 98, 99, 100, 108, 109, 112, 113, 116, 120, 130, 187};
+  for (int slot = 19; slot <= 46; ++slot) {
+    if (slot != 26) filled.insert(slot);
+  }
+  for (int slot = 0; slot < KD_SLOT_COUNT; ++slot) {
+    EXPECT_EQ(device->slots[slot] != device->defaultSlot, filled.contains(slot)) << slot;
+  }
+
+  const struct {
+    const char* name;
+    std::vector<int32_t> values;  // of Default, Min, Max, Unit and StepWidth, as far as it has them
+  } ranges[] = {{"Input", {1, 1, 8}},
+                {"InputLut", {0, 0, 15}},
+                {"PixelClock", {14750, 50, 20000, 0, 50}},
+                {"Offset", {2048, 0, 4095, 2048, 8}},
+                {"Gain", {2048, 1536, 4095, 2048, 4}},
+                {"SyncInput", {1, 0, 9}},
+                {"Hue", {32, 0, 63}},
+                {"Saturation", {25, 0, 63}}};
+  for (const auto& [name, values] : ranges) {
+    std::vector<int32_t> found;
+    for (const char* subName : {"Default", "Min", "Max", "Unit", "StepWidth"}) {
+      if (const int32_t value = Param(device, name, subName); value != INT32_MIN) {
+        found.push_back(value);
+      }
+    }
+    EXPECT_EQ(found, values) << name;
+  }
+  EXPECT_EQ(Param(device, "InputLut", "Channels"), 1);
+  EXPECT_EQ(Param(device, "Banks", "Max"), 49);
+  EXPECT_EQ(Param(device, "LowPass", "Count"), 2);
+  EXPECT_EQ(Param(device, "LowPass", "Values", 0), 4800);
+  EXPECT_EQ(Param(device, "Video", "Signal"), 0x3E);
+  EXPECT_EQ(Param(device, "Video", "Format"), 0xE);
+  EXPECT_EQ(Param(device, "Video", "Norm"), 0xA);
+  EXPECT_EQ(Param(device, "Analog", "Values"), 0x3FEC6);
 }
 
 TEST_F(ZetaSetup, DoesWithoutTheVideoProcessor) {
