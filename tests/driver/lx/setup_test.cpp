@@ -1,4 +1,5 @@
 // Opening the three LX variants: identification, set-up, parameters and device information.
+#include <algorithm>
 #include <set>
 
 #include "tests/driver/lx/lx_test.h"
@@ -161,6 +162,28 @@ TEST_F(LxSetup, BoardWithoutEepromIsAnLxA) {
   const Writes writes = TracedWrites();
   ASSERT_GE(writes.size(), 2U);
   EXPECT_EQ(Writes(writes.begin(), writes.begin() + 2), (Writes{{kPort30, 0}, {kPort30, 0x800}}));
+}
+
+// Right after the port values, the digital I/O is set up before the LCA takes its pins; the LX-A
+// has no digital I/O to set up at that point.
+TEST_F(LxSetup, DigitalIoIsSetUpBeforeTheLcaButNotOnTheLxA) {
+  constexpr Write kInitialPort50{kPort50, 0x337F};
+  const struct {
+    BoardType board;
+    Write next;
+  } cases[] = {{BoardType::Lx, kInitialPort50}, {BoardType::LxA, {kPort50, 0x337D}}};
+  for (const auto& [board, next] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(board));
+    const Driver& driver = Start(board);
+    kdsim::StartTrace();
+    const Device device = driver.Open();
+    kdsim::StopTrace();
+    ASSERT_EQ(device.TakeError(), kOk);
+    const Writes writes = TracedWrites();
+    const auto initial = std::ranges::find(writes, kInitialPort50);
+    ASSERT_LT(initial + 1, writes.end());
+    EXPECT_EQ(initial[1], next);
+  }
 }
 
 TEST_F(LxSetup, NameAndCalibrationBelongToEachBoard) {
