@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "tests/desktop/user.h"
 #include "tests/plugins/host.h"
@@ -10,6 +12,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::StartsWith;
 
 using Block = std::array<int32_t, 14>;
 
@@ -67,8 +70,15 @@ TEST_F(Convolve, ShowsItsInitialBlockAndThenAStoredOne) {
   plugin.Offer(&grabber);
   Open();
   EXPECT_EQ(ClientSize(window), "195x161");
-  EXPECT_EQ(Text(kernels), "Laplace2");
-  EXPECT_EQ(Shown(), " -127 127 -127 -127 127 -127 -127 127 -127 1 0");
+  std::vector<std::string> layout;
+  for (const HWND control : Controls(window))
+    layout.push_back(Text(control) + " " + Place(control));
+  EXPECT_THAT(layout, ElementsAre(StartsWith("Filter: 16,16 "), StartsWith("Laplace2 64,8 121x"),
+                                  "-127 64,40 41x21", "127 104,40 41x21", "-127 144,40 41x21",
+                                  "-127 64,60 41x21", "127 104,60 41x21", "-127 144,60 41x21",
+                                  "-127 64,80 41x21", "127 104,80 41x21", "-127 144,80 41x21",
+                                  StartsWith("Shift Right: 8,117 "), "1 64,112 41x21",
+                                  StartsWith("Offset: 26,141 "), "0 64,136 41x21"));
 
   const std::string numbers = " 1 2 3 4 5 6 7 8 -2147483648 10 -11";
   plugin.Set(Block{10, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, INT32_MIN, 10, -11});
