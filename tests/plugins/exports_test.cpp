@@ -3,6 +3,7 @@
 #include <array>
 #include <future>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "tests/desktop/user.h"
@@ -51,6 +52,11 @@ TEST_P(EachPlugin, IsLoadedUsedAndUnloadedTwice) {
       window = Window();
       ASSERT_NE(window, nullptr);
       EXPECT_TRUE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+      LOGFONTA font{};
+      const LRESULT fontOfLabel = SendMessageA(Controls(window).at(0), WM_GETFONT, 0, 0);
+      GetObjectA(reinterpret_cast<HFONT>(fontOfLabel), sizeof(font), &font);
+      EXPECT_EQ(std::string(font.lfFaceName) + " " + std::to_string(font.lfHeight),
+                "MS Sans Serif -11");
       // The second time, the export then gets a null pointer.
       if (round == 1) plugin.Destroy(3);
     }
