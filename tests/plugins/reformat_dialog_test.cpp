@@ -75,6 +75,22 @@ TEST_F(ReformatDialog, IsLaidOutAndTabsInTheHostsLoop) {
                                        {"Reset", "270,451 75x25"}}) {
     EXPECT_EQ(Place(ControlNamed(window, caption)), place);
   }
+  std::vector<std::string> captions;
+  for (const HWND control : Controls(window)) {
+    char kind[16] = {};
+    GetClassNameA(control, kind, sizeof(kind));
+    if (lstrcmpiA(kind, "Edit") != 0 && !Text(control).empty()) captions.push_back(Text(control));
+  }
+  EXPECT_THAT(captions, ElementsAre("Input image paramters:", "Pitch:", "Width:", "Height:",
+                                    "Bit/Pixel:", "Output image parameters:", "Pitch:", "Width:",
+                                    "Height:", "Bit/Pixel:", "*/2", "+-8", "+-1", "Greyscale",
+                                    "Multiple tap transformation:", "Enable tap transformation",
+                                    "No. of taps:", "Apply line wise", "Output preview:", "Reset"));
+  EXPECT_EQ(SendMessageA(mode, CB_GETCOUNT, 0, 0), 2);
+  char secondMode[32] = {};
+  SendMessageA(mode, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(secondMode));
+  EXPECT_STREQ(secondMode, "Apply on single line");
+
   Type(edits[0], "9");
   EXPECT_EQ(Shown(0), "1280 640x960 16");
   EXPECT_THAT(grabber.TakeCalls(), IsEmpty());
