@@ -236,6 +236,9 @@ TEST_F(Access, TransfersEndAtTheLastByteOfTheCaptureBuffer) {
                             {{WriteBlock, 7, 0, 681, 1, 3}, "WriteBlock(,7,[0,681]!,1,3,1,)"},
                             {{Pixel, 10, 512, kLast, 1}, "ReadPixel(..,10,[512,682]!)"},
                             {{Row, 0, 0, kLast + 1, 1}, "GetRowAdr(..,0,683!)"},
+                            // The default area of interest is far larger than the buffer.
+                            {{Pixel, 0, 4095, 4095, 1}, "ReadPixel(..,0,[4095,4095]!)"},
+                            {{Pixel, 0, 4096, 0, 1}, "ReadPixel(..,0,[4096,0]!)"},
                         });
   CALL(device, WritePixel, 10, 512, kLast, 1);
   EXPECT_EQ(device.TakeError(), OutOfRange("WritePixel(..,10,[512,682]!,1)"));

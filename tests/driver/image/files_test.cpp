@@ -110,6 +110,22 @@ TEST_F(Files, BitmapsAreLaidOutByteForByte) {
   EXPECT_EQ(colour.size(), 54U + 16 * 3);
 }
 
+// Rows wider than the area of interest end in zeros, and their size needs more than 16 bits.
+TEST_F(Files, WideBitmapRowsKeepTheirSize) {
+  const Device device = OpenCaptured(kRgb32);
+  for (const auto& [bank, width, rowSize] : {std::tuple{8, 65535, 65536}, {11, 30000, 90000}}) {
+    Save(device, bank, 0, 0, width, 2, "wide.bmp", kBmp);
+    ASSERT_EQ(device.TakeError(), kOk);
+    const std::string file = ReadBytes("wide.bmp");
+    const std::string headers = BmpHeaders(width, 2, bank == 11 ? 24 : 8);
+    EXPECT_EQ(file.size(), headers.size() + 2 * rowSize) << bank;
+    EXPECT_TRUE(file.substr(0, headers.size()) == headers) << bank;
+    const int bytes = bank == 11 ? 3 : 1;
+    EXPECT_EQ(file.find_first_not_of('\0', headers.size() + 4095 * bytes),
+              headers.size() + rowSize);
+  }
+}
+
 TEST_F(Files, BitmapsShowTheirPixelsInAnIndependentReader) {
   const Device device = OpenCaptured(kRgb32);
   const uint8_t* image = device.CaptureBuffer();
