@@ -92,6 +92,34 @@ TEST_F(Files, RawAndKdiffFilesHoldTheBanksPixelsAndLoadBackUnchanged) {
   }
 }
 
+// The framework's files are the same on every board.
+class FilesOnEveryBoard : public ImageTest, public ::testing::WithParamInterface<BoardType> {};
+
+TEST_P(FilesOnEveryBoard, KdiffFilesLoadBackUnchanged) {
+  const Device device = Open(GetParam());
+  ASSERT_EQ(device.HandBack(), kOk);
+  ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  const BankAccess* bank = CALL(device, GetBankDefPtr, 0);
+  ASSERT_NE(bank, nullptr);
+  ASSERT_EQ(bank->address, device.CaptureBuffer());
+  const View view{0, int(bank->linePitch), bank->pixelStride, bank->pixelSize};
+  FillPattern(device);
+  Save(device, 0, 30, 40, 101, 7, "a.kdf", kKdiff);
+  const std::string before = Memory(device);
+  const uint16_t colourMode = CALL(device, SelColorMode, KD_QUERY);
+  EXPECT_TRUE(ReadBytes("a.kdf") == KdiffHeader(colourMode, 101, 7, view.size) +
+                                        Pixels(device.CaptureBuffer(), view, 30, 40, 101, 7));
+  const uint32_t ones = 0x01010101;
+  CALL(device, WriteBlock, 0, 30, 40, 101, 7, 0, &ones);
+  CALL(device, LoadImage, 0, 30, 40, 101, 7, "a.kdf", kKdiff);
+  EXPECT_EQ(device.TakeError(), kOk);
+  EXPECT_TRUE(Memory(device) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(, FilesOnEveryBoard,
+                         ::testing::Values(BoardType::Zeta, BoardType::Lx, BoardType::Dx),
+                         ::testing::PrintToStringParamName());
+
 TEST_F(Files, BitmapsAreLaidOutByteForByte) {
   const Device device = OpenCaptured(kRgb32);
   const uint8_t* image = device.CaptureBuffer();

@@ -9,6 +9,10 @@ uint8_t Pattern(size_t offset) {
 void Capture(const Device& device, int colourMode) {
   EXPECT_EQ(device.Run("SELCOLORMODE " + std::to_string(colourMode)), kOk);
   EXPECT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  FillPattern(device);
+}
+
+void FillPattern(const Device& device) {
   uint8_t* buffer = device.CaptureBuffer();
   for (size_t offset = 0; offset < kCaptureBytes; ++offset) buffer[offset] = Pattern(offset);
 }

@@ -23,6 +23,7 @@ inline Error OutOfRange(const std::string& text) { return {23, text}; }
 // What every byte of the capture buffer holds after OpenCaptured: no two neighbours alike, and no
 // byte that a fresh buffer or a zero pixel would have.
 uint8_t Pattern(size_t offset);
+void FillPattern(const Device& device);
 
 // Captures a frame in this mode and fills the capture buffer with Pattern.
 void Capture(const Device& device, int colourMode);
