@@ -119,6 +119,41 @@ TEST_F(Model, AnFpgaTakesOnlyItsOwnStream) {
   }
 }
 
+// The serial words as the manuals give them, so that the model cannot have learnt them from the
+// driver.
+TEST_F(Model, TheClockSynthesiserAndTheDacDecodeTheirSerialWords) {
+  SwitchOn(BoardType::Zeta);
+  const auto pins = [&](const char* states) {
+    for (; *states; ++states) Send({0x60, 0, *states - '0'});
+  };
+  // g, Q, P and the oscillator's range for 14.75, 38 and 40 MHz.
+  for (const auto [g, q, p, range] : {std::array{2, 33, 68, 3}, {1, 26, 69, 8}, {1, 34, 95, 8}}) {
+    const uint32_t word = (q - 2) | g << 7 | (p - 3) << 10 | range << 17;
+    const uint32_t data = 3 << 21 | word;
+    pins("131313131310202");
+    for (int bit = 0; bit < 24; ++bit) pins(data >> bit & 1 ? "2013" : "3102");
+    pins("313");
+    EXPECT_EQ(Inspect().synthesiser[3], word) << q;
+  }
+  pins("1313131313102023102");  // and no more
+  EXPECT_EQ(Inspect().counters.synthesiserLoads, 3U);
+
+  constexpr int kLoadStrobe = 0x40;  // of the port at 0x50
+  const auto load = [&](const char* bits) {
+    Send({0x50, 0, kLoadStrobe});
+    for (; *bits; ++bits) Send({0x20, 0, *bits - '0'});
+    Send({0x50, 0, 0});
+  };
+  load("010110010110");  // 300 to channel 2: the range bit and half the code
+  EXPECT_EQ(Inspect().dacWord.value, 0x596U);
+  EXPECT_EQ(Inspect().dac[2].code, 150);
+  EXPECT_TRUE(Inspect().dac[2].doubled);
+  EXPECT_EQ(Inspect().dac[2].Level(), 300);
+  load("111011111111");  // 255 to channel 7, single range
+  EXPECT_EQ(Inspect().dac[7].Level(), 255);
+  EXPECT_FALSE(Inspect().dac[7].doubled);
+}
+
 TEST_F(Model, AFieldGoesWhereTheRegistersPointAtItsFirstLine) {
   void* block = PrepareField(2 * kFieldBytes);
   OnField([&](const FieldEvent& event) {
