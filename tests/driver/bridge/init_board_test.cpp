@@ -197,6 +197,7 @@ TEST_F(InitBoard, WithoutAModuleItEndsInSilence) {
   EXPECT_EQ(device.TakeError(), (Error{0x80FA, "error open os-modul"}));
   EXPECT_THAT(Log(), Not(HasSubstr("******")));
   EXPECT_THAT(Log(), Not(HasSubstr("aborted")));
+  ExpectAllGivenBack();
 }
 
 TEST_F(InitBoard, WithoutTheKernelDriverOnlyInterruptsAreMissing) {
@@ -360,6 +361,7 @@ TEST_F(InitBoard, SurvivesTheLossOfEachAllocation) {
     const Error error = driver.Open({"RunShort", "SETMEMBASE 0 0xD0000000 0"}).TakeError();
     ExpectAllGivenBack();
     EXPECT_EQ(BaseAddress(), 0xF0000000);
+    EXPECT_FALSE(kdsim::Inspect().BusMastering());
     if (RefusedAllocations() == 0) break;
     if (!(error.code & kAborted)) continue;
     ++aborts;
