@@ -113,6 +113,7 @@ HandedOut Outstanding() {
 
 int InterruptWaiters() { return Locked()->interruptWaiters; }
 OpenRequest LastOpenRequest() { return Locked()->lastOpen; }
+uint32_t LastSurfaceFlags() { return Locked()->lastSurfaceFlags; }
 
 std::vector<std::string> Violations() {
   const Locked computer;

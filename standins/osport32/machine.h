@@ -319,6 +319,9 @@ struct OpenRequest {
 };
 KDSIM_API OpenRequest LastOpenRequest();
 
+// The flags of the last osGetDisplaySurface().
+KDSIM_API uint32_t LastSurfaceFlags();
+
 // osQueryValue() returns this, and osKernelIoControl() code + value + (sub << 16).
 constexpr int32_t kQueryValue = 0x5158;
 

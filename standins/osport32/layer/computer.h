@@ -44,6 +44,7 @@ class Computer : public Surroundings {
   std::vector<std::unique_ptr<Board>> boards;
   std::function<void(const FieldEvent&)> onField;
   OpenRequest lastOpen;
+  uint32_t lastSurfaceFlags = 0;
   int interruptWaiters = 0;
   uint32_t generation = 0;  // how many machines came before
 

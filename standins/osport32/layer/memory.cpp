@@ -131,6 +131,7 @@ OS_EXPORT(void) osUnmapPhysical(void* context, void* mapping) {
 
 OS_EXPORT(void) osGetDisplaySurface(uint32_t /*display*/, void* record, uint32_t flags) {
   const Locked computer;
+  computer->lastSurfaceFlags = flags;
   Surface surface;
   std::memcpy(&surface, record, sizeof surface);
   surface.physical = 0;

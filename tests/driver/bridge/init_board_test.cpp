@@ -314,31 +314,50 @@ TEST_F(InitBoard, MovesTheRegistersUntilTheBoardIsClosed) {
 TEST_F(InitBoard, TheDisplayModeCodeDescribesTheSurfaceOrMovesTheBuffer) {
   const DisplaySetup grey{.bitsPerPixel = 8};
   const auto mode = [](const std::string& code) { return "SETFRAMEBUFFEROFFSET " + code; };
+  constexpr uint32_t kOffsetGiven = 0x100;
+  constexpr uint32_t kPresetGiven = 0x200;
   const struct {
     std::optional<DisplaySetup> card;
     std::vector<std::string> lines;
+    uint32_t flags;  // for the layer
     std::string log;
     uint32_t size = 0;
     uint32_t physical = 0xE0000000;
     uint32_t bufferOffset = 0;
   } cases[] = {
-      {{}, {}, "* no display access\n", 0, 0},
-      {grey, {mode("0x40000023")}, "* no display access\n", 0, 0},
-      {grey, {mode("0x40000011")}, "640 x 480 x 15 bpp", 640 * 480 * 2 * 4},
+      {{}, {}, 0, "* no display access\n", 0, 0},
+      {grey, {mode("0x40000023")}, kPresetGiven, "* no display access\n", 0, 0},
+      {grey, {mode("0x40000011")}, kPresetGiven, "640 x 480 x 15 bpp", 640 * 480 * 2 * 4},
       {grey,
        {mode("0x40000022"), "SETMEMBASE 0 0 0"},
+       kPresetGiven,
        ": RGB (15/16bits/pixel)\n",
        800 * 600 * 2 * 4},
-      {grey, {"SETMEMBASE 0 0 0x40000034"}, "1280 x 1024 x 32 bpp", 1280 * 1024 * 4 * 4},
-      {DisplaySetup{.width = 640}, {mode("0x400000F5")}, "1024 x 768 x 8 bpp", 1024 * 768 * 4},
-      {grey, {mode("0x800123FF")}, ": gray scale\n", 1024 * 768 * 4, 0xE0012300},
-      {grey, {"ForceBpp 32"}, ": RGB (32bits/pixel)\n", 1024 * 768 * 4},
-      {grey, {"DisplaySize 3072", mode("0x400")}, "1024 x 768 x 8", 0xC00000, 0xE0000000, 0x400},
+      {grey,
+       {"SETMEMBASE 0 0 0x40000034"},
+       kPresetGiven,
+       "1280 x 1024 x 32 bpp",
+       1280 * 1024 * 4 * 4},
+      {DisplaySetup{.width = 640},
+       {mode("0x400000F5")},
+       kPresetGiven,
+       "1024 x 768 x 8 bpp",
+       1024 * 768 * 4},
+      {grey, {mode("0x800123FF")}, kOffsetGiven, ": gray scale\n", 1024 * 768 * 4, 0xE0012300},
+      {grey,
+       {mode("0xCB012312")},
+       kOffsetGiven | kPresetGiven | 0xB,
+       "640 x 480 x 16 bpp",
+       640 * 480 * 2 * 4,
+       0xE0012300},
+      {grey, {"ForceBpp 32"}, 0, ": RGB (32bits/pixel)\n", 1024 * 768 * 4},
+      {grey, {"DisplaySize 3072", mode("0x400")}, 0, "1024 x 768 x 8", 0xC00000, 0xE0000000, 0x400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.lines));
     const Device device = TryOpen(MachineWith({{.type = Dx}}, c.card), c.lines);
     EXPECT_EQ(device.TakeError(), kOk);
+    EXPECT_EQ(kdsim::LastSurfaceFlags(), c.flags);
     EXPECT_THAT(Log(), HasSubstr(c.log));
     EXPECT_EQ(uint32_t{device->accessSize[KD_ACCESS_DISPLAY]}, c.size);
     EXPECT_EQ(uint32_t{device->accessPhysical[KD_ACCESS_DISPLAY]}, c.physical);
