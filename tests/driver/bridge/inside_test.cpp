@@ -72,6 +72,29 @@ TEST_F(BridgeInside, AnOriginBelowZeroIsClippedOnTheDisplayAndRefusedElsewhere) 
   EXPECT_EQ(ProgramDisplayFields(program), Status{31});
 }
 
+TEST_F(BridgeInside, AnOddFieldAloneLeavesTheEvenRegistersAlone) {
+  constexpr uint32_t kStart = 0x1000000;
+  constexpr uint32_t kField = 120 * 2 * 160;  // the default window, every other line
+  const MemoryDescriptor target{kStart, 0, nullptr, kField};
+  PlaneDescriptorSet planes{};
+  DmaProgram program{.target = &target,
+                     .registers = &registers,
+                     .fieldOffset = {0x7FFFFF00, 0},  // far outside, but not wanted
+                     .fieldMask = kOddField,
+                     .planes = &planes};
+  EXPECT_EQ(ProgramCaptureFields(program), Status::Ok);
+  EXPECT_EQ(At(0x0C), kStart + 160);
+  EXPECT_EQ(At(0x24), 160U);
+  EXPECT_EQ(At(0x90), kStart + kField - 4);
+  EXPECT_EQ(At(0x00) | At(0x18) | At(0x8C), 0U);
+
+  EXPECT_EQ(SetDmaModeByFormat(registers, ColorFormat::Grey, kOddField), Status::Ok);
+  EXPECT_EQ(At(0x30), 0U);
+  EXPECT_EQ(At(0x34), 0xEEEEEE01U);
+  EXPECT_EQ(SetDmaModeByFormat(registers, ColorFormat{7}, kBothFields), Status{10});
+  EXPECT_EQ(At(0x30), 0U);
+}
+
 TEST(TimerTick, AWaitForItEndsAlsoWhenItStandsStill) {
   kdsim::Install({.freeRunning = false, .firstTick = UINT32_MAX});
   EXPECT_EQ(WaitTimerTick(), 0U);
