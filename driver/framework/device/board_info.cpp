@@ -44,7 +44,9 @@ int32_t ReadBoardInfoDirect(int32_t board, BoardInfoRecord& record) {
 
   const ScanHit& hit = hits[board];
   MappedMemory registers;
-  if (hit.location.Word() != 0 && registers.Map(hit.baseAddress, kMappedBytes)) {
+  // A bridge that the system gave no address has no registers to reach; at 0 there is memory.
+  const bool placed = hit.location.Word() != 0 && hit.baseAddress != 0;
+  if (placed && registers.Map(hit.baseAddress, kMappedBytes)) {
     uint8_t* window = registers.Area().linear;
     BindRegisterHooks();
     WriteRegister32(AddressOf(window, Register::CAPTURE),

@@ -171,6 +171,7 @@ TEST_F(BoardInfo, FillsTheRecordAlsoWhenThereIsNothingToTell) {
       {{dx}, 0, -100, {.noContext = true}},
       {{dx}, 0, 0x104, {.noMapping = true}},
       {{{.type = Dx, .eeprom = kdsim::EepromKind::Absent}}, 0, 0x104},
+      {{{.type = Dx, .baseAddress = 0}}, 0, 0x104},  // no window to reach the EEPROM through
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.result);
@@ -178,6 +179,7 @@ TEST_F(BoardInfo, FillsTheRecordAlsoWhenThereIsNothingToTell) {
     kdsim::SetFaults(c.faults);
     EXPECT_EQ(Ask(c.number), c.result);
     ExpectEmpty(record, "");
+    EXPECT_THAT(kdsim::Violations(), ::testing::IsEmpty());
   }
 }
 
