@@ -377,7 +377,8 @@ TEST_F(InitBoard, SurvivesTheLossOfEachAllocation) {
   int aborts = 0;
   for (failingAllocation = 1;; ++failingAllocation) {
     SCOPED_TRACE(failingAllocation);
-    const Error error = driver.Open({"RunShort", "SETMEMBASE 0 0xD0000000 0"}).TakeError();
+    const Error error =
+        driver.Open({kLogToFile, "RunShort", "SETMEMBASE 0 0xD0000000 0"}).TakeError();
     ExpectAllGivenBack();
     EXPECT_EQ(BaseAddress(), 0xF0000000);
     EXPECT_FALSE(kdsim::Inspect().BusMastering());
@@ -385,6 +386,8 @@ TEST_F(InitBoard, SurvivesTheLossOfEachAllocation) {
     if (!(error.code & kAborted)) continue;
     ++aborts;
     EXPECT_EQ(error, (Error{kAborted | 1, "LibInit - out of memory"}));
+    EXPECT_THAT(Log(), HasSubstr("\nTessara initialization aborted with Error #1 / LibInit - "
+                                 "out of memory\n"));
   }
   // The resources, the bus interface, the registers and the two programs.
   EXPECT_GE(aborts, 5);
