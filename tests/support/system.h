@@ -24,6 +24,9 @@ unsigned ProcessId();
 void* LoadModule(const std::filesystem::path& file);
 void UnloadModule(void* module);
 void* FindExport(void* module, const char* name);
+#ifdef _WIN32
+void* FindOrdinal(void* module, int ordinal);
+#endif
 // Makes the module call `replacement` for "calloc" or "free".
 void ReplaceImport(void* module, const char* name, void* replacement);
 

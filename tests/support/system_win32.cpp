@@ -27,6 +27,11 @@ void* FindExport(void* module, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
 }
 
+void* FindOrdinal(void* module, int ordinal) {
+  return reinterpret_cast<void*>(
+      GetProcAddress(static_cast<HMODULE>(module), MAKEINTRESOURCEA(ordinal)));
+}
+
 void ReplaceImport(void* module, const char* name, void* replacement) {
   char* base = static_cast<char*>(module);
   const auto* headers =
