@@ -1,5 +1,6 @@
 // A host that knows only the binary interface: export names, ordinals and calling conventions, and
 // the handle and board block at their byte offsets.
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -243,6 +244,48 @@ TEST_P(EveryDriver, TheHandleAndItsBoardBlockLieAtTheirOffsets) {
   EXPECT_EQ(At(block, 42, 4), 2U);
   EXPECT_EQ(PointerAt(duplicate.Handle(), 0), block);
   EXPECT_EQ(At(duplicate.Handle(), 4, 4), 0U);
+}
+
+std::vector<size_t> ImplementedSlots(const Device& device) {
+  std::vector<size_t> slots;
+  for (size_t slot = 0; slot < KD_SLOT_COUNT; ++slot) {
+    if (device->slots[slot] != device->defaultSlot) slots.push_back(slot);
+  }
+  return slots;
+}
+
+TEST_P(EveryDriver, EachDriverFillsTheSlotsOfItsBoard) {
+  const BoardType board = GetParam();
+  const Device device = Start(board).Open();
+  // clang-format off
+  const std::vector<size_t> common = {
+      0, 1, 3, 5, 10, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 29, 30, 31, 32, 33, 34, 35, 36,
+      37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 48, 49, 53, 54, 55, 56, 59, 60, 67, 68, 70, 71, 77,
+      79, 80, 82, 83, 85, 86, 89, 91, 98, 108, 112, 116, 120, 187};
+  const std::vector<size_t> digitizers = {
+      7, 8, 9, 27, 28, 50, 52, 57, 58, 76, 81, 87, 88, 99, 109, 113, 130};
+  // clang-format on
+  std::vector<size_t> wanted = common;
+  if (board == BoardType::Dx) {
+    wanted.insert(wanted.end(), {7, 15, 131});
+  } else {
+    wanted.insert(wanted.end(), digitizers.begin(), digitizers.end());
+    if (board == BoardType::Zeta) wanted.push_back(100);
+    if (board == BoardType::Lx) wanted.insert(wanted.end(), {114, 115});
+  }
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(ImplementedSlots(device), wanted);
+}
+
+TEST_P(EveryDriver, AfterAnAbortedInitBoardOnlyCloseBoardIsLeft) {
+  // The machine has one board, so there is no board 5.
+  const Device device = Start(GetParam()).Open({"SELBOARD 5"});
+  EXPECT_EQ(device.OpenResult(), 15);
+  EXPECT_EQ(device.TakeError().code, 0x800F);
+  EXPECT_EQ(ImplementedSlots(device), std::vector<size_t>{0});
+  for (const char* line : {"INITBOARD", "SETAOI 0 0 1 1", "WRITELUTLIN 0", "SINGLESNAP 0"}) {
+    EXPECT_EQ(device.Run(line), (Error{50, ""})) << line;
+  }
 }
 
 // Slots are reached through the table at offset 150; each is called with the handle and its
