@@ -327,13 +327,17 @@ TEST_P(EveryDriver, ASecondProcessSeesTheSharedSection) {
   EXPECT_EQ(view.lastHandle, AddressOf(device.Handle()));
   EXPECT_FALSE(view.duplicated) << "the address means nothing in another process";
 
-  // An open that fails before INITBOARD does not leave the other processes waiting.
-  const Device failed = driver.Open({"DURINGOPEN", "NOSUCHCOMMAND"});
-  EXPECT_EQ(failed.OpenResult(), 41);
-  EXPECT_EQ(duringTheOpen.initInProgress, 1);
-  view = ReadElsewhere(driver);
-  EXPECT_EQ(view.initInProgress, 0);
-  EXPECT_EQ(view.lastHandle, AddressOf(failed.Handle()));
+  // An open that fails before INITBOARD has read the board record does not leave the other
+  // processes waiting.
+  for (const auto& [line, code] : {std::pair{"NOSUCHCOMMAND", 41}, std::pair{"SELBOARD 5", 15}}) {
+    duringTheOpen = {};
+    const Device failed = driver.Open({"DURINGOPEN", line});
+    EXPECT_EQ(failed.OpenResult(), code);
+    EXPECT_EQ(duringTheOpen.initInProgress, 1);
+    view = ReadElsewhere(driver);
+    EXPECT_EQ(view.initInProgress, 0) << line;
+    EXPECT_EQ(view.lastHandle, AddressOf(failed.Handle()));
+  }
 }
 #endif
 
