@@ -57,6 +57,9 @@ TEST_F(CoreTest, TheLastOpenedHandleIsDuplicatedOnlyWhileItIsOpen) {
   const Driver& driver = Start(BoardType::Zeta);
   const auto duplicateLast = EXPORT(driver, kdDuplicateDeviceHandle);
   EXPECT_EQ(duplicateLast(nullptr), nullptr);
+  // The error word is optional.
+  EXPORT(driver, kdCloseDevice)(EXPORT(driver, kdOpenDevice)(nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(duplicateLast(nullptr), nullptr);
 
   std::optional<Device> device = driver.Open();
   {
