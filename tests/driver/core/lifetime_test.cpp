@@ -180,7 +180,13 @@ void ExpectHarmless(DeviceHandle* handle, const Driver& driver, const std::strin
     EXPECT_TRUE(error.text.ends_with(kBoardBaseUndefined) && error.text.size() > 26)
         << line << ": " << error;
   }
-  EXPECT_EQ(error.code & ~KD_ERROR_CODE_MASK, 0) << line << ": " << error;
+  // The one flag that a command may raise here: an illegal colour mode, which is checked even
+  // before there is hardware to apply it to.
+  const bool illegalColourMode =
+      line.starts_with("SELCOLORMODE") && error.code == (KD_ERROR_FLAG_STATE | 20);
+  if (!illegalColourMode) {
+    EXPECT_EQ(error.code & ~KD_ERROR_CODE_MASK, 0) << line << ": " << error;
+  }
 }
 
 // Each named command once, with arguments that fit its signature.
