@@ -7,9 +7,12 @@ namespace kd {
 
 void InstallAcquireCommandsDx(DeviceHandle& handle);
 
+// Of a frame of one field, bit 0 of the flags asks for the odd field on this board.
+constexpr uint16_t kOneFieldIsOdd = 0x0001;
+
 // The field that a frame of one field consists of.
 constexpr FieldIndex OnlyFieldOf(const AcquireDef& definition) {
-  return definition.flags & 1 ? kOdd : kEven;
+  return definition.flags & kOneFieldIsOdd ? kOdd : kEven;
 }
 
 }  // namespace kd

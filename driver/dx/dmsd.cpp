@@ -23,6 +23,9 @@ constexpr uint8_t kClampPresets[2][std::size(dmsd::kClampTiming)] = {{48, 182, 5
                                                                      {83, 182, 69, 204}};
 
 constexpr int32_t kUserMaximum = 255;
+constexpr int32_t kLastInput = 2;
+// What a read gives when no device drives the data line.
+constexpr uint8_t kPullUpsOnly = 0xFF;
 
 // The register holds offset + value * maximum / 255. The defaults are register values.
 struct AnalogEntry {
@@ -89,7 +92,7 @@ Status CreateDmsd(Owned<DmsdHandle>& decoder, RegisterObject& registers) {
   if (const Status status = HwI2cRead(registers, kDmsdDevice, statusByte); Failed(status)) {
     return status;
   }
-  if (statusByte == 0xFF) return Status::DmsdNotFound;
+  if (statusByte == kPullUpsOnly) return Status::DmsdNotFound;
   decoder = std::move(created);
   return Status::Ok;
 }
@@ -123,7 +126,7 @@ Status DmsdUpdateBits(DmsdHandle& decoder, dmsd::Bits bits, uint32_t value) {
 }
 
 Status DmsdSelectInput(DmsdHandle& decoder, int32_t input) {
-  if (input < 0 || input > 2) return Status::IllegalVideoInput;
+  if (input < 0 || input > kLastInput) return Status::IllegalVideoInput;
   return ProgramBits(decoder, decoder.state.input, dmsd::kInput, input);
 }
 

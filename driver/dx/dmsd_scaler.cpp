@@ -8,6 +8,12 @@
 namespace kd {
 namespace {
 
+constexpr int32_t kMinCropStart = 3;
+constexpr int32_t kMaxCropStart = 511;
+constexpr uint16_t kLastHorizontalMode = 7;
+constexpr uint16_t kLastVerticalMode = 3;
+constexpr uint32_t kLastScalerFilter = 3;
+
 Status ProgramNumber(DmsdHandle& decoder, Setting& setting, dmsd::SplitNumber place,
                      int32_t value) {
   return setting.Program(value, [&] {
@@ -35,7 +41,9 @@ Status SetPrefilterModes(DmsdHandle& decoder, uint32_t horizontal, uint32_t vert
 }  // namespace
 
 Status DmsdSetCropStart(DmsdHandle& decoder, int32_t x, int32_t y) {
-  const auto clamped = [](int32_t value) { return std::clamp(value, 3, 511); };
+  const auto clamped = [](int32_t value) {
+    return std::clamp(value, kMinCropStart, kMaxCropStart);
+  };
   DmsdState& state = decoder.state;
   const Status status = ProgramNumber(decoder, state.cropX, dmsd::kCropX, clamped(x));
   return Failed(status) ? status : ProgramNumber(decoder, state.cropY, dmsd::kCropY, clamped(y));
@@ -73,8 +81,8 @@ Status DmsdSetPrefilter(DmsdHandle& decoder, uint32_t type, uint16_t horizontal,
     case kAdaptive:
       return DmsdUpdateBits(decoder, dmsd::kAdaptivePrefilter, 1);
     case kManual:
-      if (horizontal > 7) return Status::IllegalHorizontalMode;
-      if (vertical > 3) return Status::IllegalVerticalFilterMode;
+      if (horizontal > kLastHorizontalMode) return Status::IllegalHorizontalMode;
+      if (vertical > kLastVerticalMode) return Status::IllegalVerticalFilterMode;
       return SetPrefilterModes(decoder, horizontal, vertical);
     case kOptionOff:
     case kOptionOn:
@@ -107,7 +115,7 @@ Status DmsdSetScaleFactors(DmsdHandle& decoder, int32_t factor1, int32_t factor2
 }
 
 Status DmsdSetScalerFilter(DmsdHandle& decoder, uint32_t filter, bool flag) {
-  if (filter > 3) return Status::IllegalOutputFieldMode;
+  if (filter > kLastScalerFilter) return Status::IllegalOutputFieldMode;
   return FirstFailure({DmsdUpdateBits(decoder, dmsd::kScalerFilterFlag, flag),
                        DmsdUpdateBits(decoder, dmsd::kScalerFilter, filter)});
 }

@@ -31,7 +31,9 @@ std::optional<DxVideoMode> FindVideoMode(uint16_t mode) {
     if (number == mode) return entry;
   }
   // The spare modes are accepted too.
-  if (mode >= 23 && mode <= 29) return DxVideoMode{Ntsc, Composite};
+  constexpr uint16_t kFirstSpareMode = 23;
+  constexpr uint16_t kLastSpareMode = 29;
+  if (mode >= kFirstSpareMode && mode <= kLastSpareMode) return DxVideoMode{Ntsc, Composite};
   return std::nullopt;
 }
 

@@ -12,6 +12,8 @@ constexpr uint8_t kWriteCommand = 0xF0;  // plus the channel
 constexpr uint16_t kFullScale = 255;
 constexpr uint16_t kMaxCode = 63;
 constexpr uint16_t kOff = 256;
+// A value of 0..255 keeps its six highest bits.
+constexpr uint16_t kValuesPerCode = (kFullScale + 1) / (kMaxCode + 1);
 
 constexpr uint16_t kHalfGain = 1024;
 constexpr uint16_t kUnitGain = 2048;
@@ -19,7 +21,7 @@ constexpr uint16_t kMaxValue = 4095;
 
 Status OctalDacWrite(OctalDac& dac, Channel channel, uint16_t value) {
   if (value > kFullScale) return Status::IllegalDacValue;
-  const uint8_t code = value / 4;
+  const uint8_t code = value / kValuesPerCode;
   return dac.codes[channel].Program(code, [&] {
     return WriteI2cRegister(*dac.registers, kOctalDacDevice, kWriteCommand + channel, code);
   });

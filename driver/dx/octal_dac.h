@@ -12,9 +12,11 @@ namespace kd {
 // As a gain or an offset: switches that stage off.
 constexpr uint16_t kStageOff = 0x4002;
 
+constexpr size_t kOctalDacChannels = 8;
+
 struct OctalDac {
   RegisterObject* registers;
-  std::array<Setting, 8> codes{};
+  std::array<Setting, kOctalDacChannels> codes{};
 };
 
 // Probes the DAC.
