@@ -20,12 +20,15 @@ constexpr LcaWiring kLca1Wiring{.designName = "PCIZETA-LCA-02",
                                 .dataPortOffset = 4,
                                 .pins = kLca1Pins};
 
+// The first revision with today's DAC levels.
+constexpr double kRevision202 = 2.0199;
+
 // Without the video processor only the two RGB inputs are left.
 void WithdrawMsvpParams() {
   SetBoardParam("Hue", "MinMax", 0, -1);
   SetBoardParam("Saturation", "MinMax", 0, -1);
-  SetBoardParam("Video", "Signal", 0, 38);
-  SetBoardParam("Video", "Mode", 0, 1414);
+  SetBoardParam("Video", "Signal", 0, 0x26);
+  SetBoardParam("Video", "Mode", 0, 0x586);
   SetBoardParam("Input", "Max", 0, 2);
 }
 
@@ -50,7 +53,7 @@ void ConfigureLcas(DeviceHandle& handle) {
 }
 
 void ChooseDacDefaults(DigitizerData& data) {
-  if (data.boardRevision < 2.0199) data.dacDefaults = {383, 383, 383, 0, 103, 103, 103, 163};
+  if (data.boardRevision < kRevision202) data.dacDefaults = {383, 383, 383, 0, 103, 103, 103, 163};
 }
 
 void SelectDefaults(DeviceHandle& handle) {

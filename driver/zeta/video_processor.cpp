@@ -28,6 +28,9 @@ struct NormBit {
 constexpr NormBit kNormBits[] = {{UpperSwitch(122), 4}, {LowerSwitch(132), 8},
                                  {LowerSwitch(124), 3}, {LowerSwitch(125), 2},
                                  {UpperSwitch(124), 1}, {LowerSwitch(122), 0}};
+constexpr uint16_t kPalCode = 36;
+constexpr uint16_t kNtscCode = 312;
+constexpr uint16_t kMonochromeCode = 44;
 
 void MsvpWriteBits(DeviceHandle& handle, ChipField field, uint16_t value) {
   if (ChipObject* msvp = MsvpOf(handle)) WriteChip(handle, *msvp, field, value);
@@ -49,9 +52,9 @@ void MsvpInit(DeviceHandle& handle) {
 }
 
 void MsvpSetNorm(DeviceHandle& handle, Norm norm) {
-  if (norm == Norm::Pal) WriteNormCode(handle, 36);
-  if (norm == Norm::Ntsc) WriteNormCode(handle, 312);
-  if (norm == Norm::Monochrome) WriteNormCode(handle, 44);
+  if (norm == Norm::Pal) WriteNormCode(handle, kPalCode);
+  if (norm == Norm::Ntsc) WriteNormCode(handle, kNtscCode);
+  if (norm == Norm::Monochrome) WriteNormCode(handle, kMonochromeCode);
   if (norm == Norm::Secam)
     SetErrorIfNone(handle, ErrorCode::IllegalArgument, "SECAM not supported");
 }
