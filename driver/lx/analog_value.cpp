@@ -9,6 +9,9 @@ namespace {
 
 enum Selector { kSerialWord = 30, kSwitch1 = 31, kSwitch2 = 32, kBothSwitches = 33 };
 
+constexpr PortField kAnalogSwitch1{Port::Input, 0x0100};
+constexpr PortField kAnalogSwitch2{Port::Input, 0x0200};
+constexpr PortField kBothAnalogSwitches{Port::Input, 0x0300};
 constexpr PortField kSerialLines{Port::Input, 0x1C00};
 constexpr uint16_t kSerialClock = 2;
 constexpr uint16_t kSerialData = 4;
@@ -46,11 +49,11 @@ bool Apply(DeviceHandle& handle, uint16_t selector, int16_t value) {
     case kSerialWord:
       return SendSerialWord(handle, value, HighByte(selector) ? HighByte(selector) : kDefaultBits);
     case kSwitch1:
-      return SetSwitches(handle, {Port::Input, 0x100}, value);
+      return SetSwitches(handle, kAnalogSwitch1, value);
     case kSwitch2:
-      return SetSwitches(handle, {Port::Input, 0x200}, value);
+      return SetSwitches(handle, kAnalogSwitch2, value);
     case kBothSwitches:
-      return SetSwitches(handle, {Port::Input, 0x300}, value);
+      return SetSwitches(handle, kBothAnalogSwitches, value);
     default:
       return true;
   }

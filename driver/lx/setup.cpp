@@ -25,9 +25,9 @@ constexpr double kRevision14 = 1.399;
 void CheckBoardCodeLx(LxData& data, LxBoardCode code) {
   if (code == LxBoardCode::VariableScan) {
     LogPrint("- variable scan option installed\n");
-    SetBoardParam("Video", "Signal", 0, 6);
-    SetBoardParam("Video", "Format", 0, 14);
-    SetBoardParam("Video", "Mode", 0, 390);
+    SetBoardParam("Video", "Signal", 0, 0x6);
+    SetBoardParam("Video", "Format", 0, 0xE);
+    SetBoardParam("Video", "Mode", 0, 0x186);
   }
   const bool lxA = code == LxBoardCode::LxA;
   data.boardCode = code;
@@ -38,13 +38,17 @@ void CheckBoardCodeLx(LxData& data, LxBoardCode code) {
 // On the newer LX-A, bit 11 of the input port comes back as bit 7 of the status port. There are no
 // chip objects yet.
 bool TestVersionBit(DeviceHandle& handle) {
+  constexpr unsigned kVersionBitOut = 11;
+  constexpr unsigned kVersionBitIn = 7;
   const RegisterObject& registers = RegistersOf(handle);
   for (const bool level : {false, true}) {
+    const uint16_t inputWord = level << kVersionBitOut;
+    const uint32_t frame = I2cFrame(kInputPortAddress, HighByte(inputWord), LowByte(inputWord));
     uint8_t statusBits = 0;
-    Status status = I2cWriteFrame(registers, I2cFrame(kInputPortAddress, level << 3, 0));
+    Status status = I2cWriteFrame(registers, frame);
     if (!Failed(status)) status = I2cReadFrame(registers, kStatusPortAddress, statusBits);
     SetTableError(handle, status, "Version Bit r/w");
-    if (Failed(status) || Bit(statusBits, 7) != level) return false;
+    if (Failed(status) || Bit(statusBits, kVersionBitIn) != level) return false;
   }
   return true;
 }
@@ -59,11 +63,22 @@ void AssumeLxA(DeviceHandle& handle) {
   ClearError(handle);
 }
 
+// The Sport addresses of the two table chips.
+struct IlutAddresses {
+  uint8_t read;
+  uint8_t write;
+};
+constexpr IlutAddresses kIlutAddresses[kIlutChips] = {{0x0D, 0x0C}, {0x0F, 0x0E}};
+
 bool CreateDigitizerChipsLx(DeviceHandle& handle) {
   auto& chips = LxOf(handle).chips;
-  chips[kFirstIlutChip] = CreateIlutChip(0x0D, 0x0C);
-  chips[kFirstIlutChip + 1] = CreateIlutChip(0x0F, 0x0E);
-  return chips[kFirstIlutChip] && chips[kFirstIlutChip + 1];
+  bool complete = true;
+  for (size_t i = 0; i < kIlutChips; ++i) {
+    Chip& chip = chips[kFirstIlutChip + i];
+    chip = CreateIlutChip(kIlutAddresses[i].read, kIlutAddresses[i].write);
+    complete = complete && chip != nullptr;
+  }
+  return complete;
 }
 
 void ConfigureLca(DeviceHandle& handle) {

@@ -8,6 +8,10 @@ namespace {
 
 constexpr PortField kSecondVariant{Port::Control, 0x40};
 
+// What one digitiser channel can take.
+constexpr double kChannelMegahertz = 20.0;
+constexpr double kRevision13 = 1.2999;
+
 ColorFormat PrepareVariant(DeviceHandle& handle, const ColorModeChange& change) {
   if (change.format == ColorFormat::None || !Require(handle, HasChips, "SelColorMode")) {
     return change.format;
@@ -31,12 +35,14 @@ void ApplySignalVariant(DeviceHandle& handle) {
   WritePort(handle, kSecondVariant, LxOf(handle).signalVariant == 2);
 }
 
-double MaxPixelClockLx(const DeviceHandle& handle) { return 20.0 * LxOf(handle).signalVariant; }
+double MaxPixelClockLx(const DeviceHandle& handle) {
+  return kChannelMegahertz * LxOf(handle).signalVariant;
+}
 
 // Older boards can only take the pixels of the two channels together.
 int TimingPairingLx(const DeviceHandle& handle) {
   const LxData& data = LxOf(handle);
-  return data.boardRevision < 1.2999 ? data.signalVariant : 1;
+  return data.boardRevision < kRevision13 ? data.signalVariant : 1;
 }
 
 uint16_t SelColorModeLx(DeviceHandle& handle, uint16_t word) {
