@@ -99,7 +99,7 @@ Status SetScaler(DmsdHandle& decoder, uint16_t mode, uint32_t a, uint32_t b) {
   if (mode == kFilterSwitch) return DmsdSetFilterSwitch(decoder, a, b != 0);
   if (mode == kScaleFactors) return DmsdSetScaleFactors(decoder, a, b);
   if (mode == kScalerFilter) return DmsdSetScalerFilter(decoder, a, b != 0);
-  std::array<int32_t, 4> coefficients;
+  std::array<int32_t, kDmsdCoefficients> coefficients;
   std::memcpy(coefficients.data(), reinterpret_cast<const void*>(a), sizeof coefficients);
   return DmsdSetCoefficients(decoder, coefficients);
 }

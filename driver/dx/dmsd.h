@@ -26,12 +26,14 @@ enum class SourceMode { Composite, LumaChroma, LumaOnly };
 
 enum StatusBytes : unsigned { kFirstStatus = 1, kSecondStatus = 2, kBothStatusBytes = 3 };
 
+constexpr size_t kDmsdCoefficients = 4;
+
 struct DmsdState {
   Setting cropX, cropY, cropWidth, cropHeight;
   Setting outputWidth, outputHeight, outputFormat;
   Setting secam, fieldRate, noiseReduction, sourceMode, input;
   Setting scaleFactor1, scaleFactor2;
-  std::array<Setting, 4> coefficients;
+  std::array<Setting, kDmsdCoefficients> coefficients;
   std::array<Setting, kAnalogValueCount> analog;
 };
 

@@ -120,7 +120,8 @@ Status DmsdSetScalerFilter(DmsdHandle& decoder, uint32_t filter, bool flag) {
                        DmsdUpdateBits(decoder, dmsd::kScalerFilter, filter)});
 }
 
-Status DmsdSetCoefficients(DmsdHandle& decoder, const std::array<int32_t, 4>& coefficients) {
+Status DmsdSetCoefficients(DmsdHandle& decoder,
+                           const std::array<int32_t, kDmsdCoefficients>& coefficients) {
   Status status = Status::Ok;
   for (size_t i = 0; i < coefficients.size(); ++i) {
     status = FirstFailure({status, ProgramLowByte(decoder, decoder.state.coefficients[i],

@@ -21,6 +21,7 @@ Status DmsdSetPrefilter(DmsdHandle& decoder, uint32_t type, uint16_t horizontal,
 Status DmsdSetFilterSwitch(DmsdHandle& decoder, uint32_t which, bool on);
 Status DmsdSetScaleFactors(DmsdHandle& decoder, int32_t factor1, int32_t factor2);
 Status DmsdSetScalerFilter(DmsdHandle& decoder, uint32_t filter, bool flag);
-Status DmsdSetCoefficients(DmsdHandle& decoder, const std::array<int32_t, 4>& coefficients);
+Status DmsdSetCoefficients(DmsdHandle& decoder,
+                           const std::array<int32_t, kDmsdCoefficients>& coefficients);
 
 }  // namespace kd

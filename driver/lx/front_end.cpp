@@ -19,7 +19,7 @@ constexpr PortField kChromaFilter{Port::Input, 0x0300};  // also coupling type 1
 constexpr PortField kDigitalOutputs{Port::Input, 0x0C00};
 constexpr PortField kDigitalOutputsLxA{Port::Input, 0x0C00, 8};
 constexpr PortField kLowPassStep{Port::Input, 0x3000};
-constexpr PortField kCouplingType2{Port::Input, 0x4000};
+constexpr PortField kCouplingType2Switch{Port::Input, 0x4000};
 constexpr PortField kSecondSelector{Port::Control, 0x0004};
 constexpr PortField kDigIoSetup{Port::Control, 0x0F80};
 constexpr PortField kClockDelay = kPostDivider;
@@ -51,7 +51,10 @@ uint16_t SelInputLx(DeviceHandle& handle, uint16_t input) {
 }
 
 // The board takes its sync from the video input.
-uint16_t SelSyncInputLx(DeviceHandle& /*handle*/) { return 0xFFFF; }
+uint16_t SelSyncInputLx(DeviceHandle& /*handle*/) {
+  constexpr uint16_t kNoSyncInput = 0xFFFF;
+  return kNoSyncInput;
+}
 
 void ApplyClockDelay(DeviceHandle& handle) {
   WritePort(handle, kClockDelay, LxOf(handle).clockDelay);
@@ -91,15 +94,16 @@ uint16_t SelChrominanceFilterLx(DeviceHandle& handle, uint16_t filter) {
 }
 
 uint16_t SetSignalCoupling(DeviceHandle& handle, uint16_t type, uint16_t kind) {
-  uint16_t* stored = type == 1 || type == 2 ? &LxOf(handle).couplingKinds[type - 1] : nullptr;
+  const bool known = type == kCouplingType1 || type == kCouplingType2;
+  uint16_t* stored = known ? &LxOf(handle).couplingKinds[type - kCouplingType1] : nullptr;
   if (!stored || (kind != kCouplingKind1 && kind != kCouplingKind2)) {
     SetErrorFmt(handle, kIllegal, "SetSignalCoupling(,%d,%d)", type, kind);
     return stored ? *stored : 0;
   }
-  if (type == 1) {
+  if (type == kCouplingType1) {
     SelChrominanceFilterLx(handle, kind == kCouplingKind1 ? kLastFilter : 0);
   } else {
-    WritePort(handle, kCouplingType2, kind == kCouplingKind1);
+    WritePort(handle, kCouplingType2Switch, kind == kCouplingKind1);
   }
   return std::exchange(*stored, kind);
 }
@@ -145,11 +149,11 @@ void ApplyVideoModeLx(DeviceHandle& handle, VideoMode mode, uint16_t word) {
   if (mode.signal == Signal::Rgb && LxOf(handle).boardCode != LxBoardCode::VariableScan) {
     SetErrorFmt(handle, kIllegal, "video mode #%d, no VS option", LowByte(word));
   } else if (mode.signal == Signal::Rgb) {
-    SetSignalCoupling(handle, 1, kCouplingKind1);
+    SetSignalCoupling(handle, kCouplingType1, kCouplingKind1);
     SetRgbSyncMode(handle, word);
   } else if (mode.signal >= Signal::Composite && mode.signal <= Signal::LumaChroma) {
     WriteLca0Field(handle, kSeparateSync, 0);
-    SetSignalCoupling(handle, 1, kCouplingKind2);
+    SetSignalCoupling(handle, kCouplingType1, kCouplingKind2);
     if (mode.signal == Signal::GreyScale) SelChrominanceFilterLx(handle, kGreyScaleFilter);
   }
   if (ApplyTimingFormat(handle, mode.format)) CallSlot<Slot::SetLowPassFreq>(handle, 0.0);

@@ -25,7 +25,10 @@ void IlutRead(DeviceHandle& handle, ChipObject& chip, const ChipRequest& request
 // The low byte of a selector is the table. Its high byte has a bit for each channel; none means
 // all.
 uint8_t TableOf(uint16_t selector) { return LowByte(selector); }
-uint8_t ChannelsOf(uint16_t selector) { return HighByte(selector) ? HighByte(selector) : 0xFF; }
+uint8_t ChannelsOf(uint16_t selector) {
+  constexpr uint8_t kAllChannels = 0xFF;
+  return HighByte(selector) ? HighByte(selector) : kAllChannels;
+}
 
 // The driver's copy of one channel's table.
 uint16_t* SectionOf(const DeviceHandle& handle, uint16_t selector, uint16_t channel) {

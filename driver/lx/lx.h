@@ -18,6 +18,7 @@ enum class LxBoardCode {
   LxA = 3,  // no EEPROM, one digitiser channel, no low-pass steps
 };
 
+enum CouplingType : uint16_t { kCouplingType1 = 1, kCouplingType2 = 2 };
 enum CouplingKind : uint16_t { kCouplingKind1 = 1, kCouplingKind2 = 2 };
 
 struct LxData : DigitizerData {

@@ -44,16 +44,20 @@ std::optional<InputRoute> RouteInput(DeviceHandle& handle, Signal signal, uint16
     case Signal::Unspecified:
     case Signal::Rgb:
     case Signal::PlainRgb:
-      if (input <= 2) return InputRoute{index, std::nullopt};
+      if (input <= kRgbInputs) return InputRoute{index, std::nullopt};
       SetErrorFmt(handle, kIllegal, "RGB input #%d", input);
       break;
     case Signal::Composite:
     case Signal::GreyScale:
-      if (input <= 8) return InputRoute{static_cast<uint16_t>(kToMsvp + index / 2), index % 2 == 0};
+      if (input <= kCompositeInputs) {
+        return InputRoute{static_cast<uint16_t>(kToMsvp + index / 2), index % 2 == 0};
+      }
       SetErrorFmt(handle, kIllegal, "CVBS/GS input #%d", input);
       break;
     case Signal::LumaChroma:
-      if (input <= 4) return InputRoute{static_cast<uint16_t>(kToMsvp + index), true};
+      if (input <= kLumaChromaInputs) {
+        return InputRoute{static_cast<uint16_t>(kToMsvp + index), true};
+      }
       SetErrorFmt(handle, kIllegal, "YC input #%d", input);
       break;
     default:

@@ -29,7 +29,7 @@ void WithdrawMsvpParams() {
   SetBoardParam("Saturation", "MinMax", 0, -1);
   SetBoardParam("Video", "Signal", 0, 0x26);
   SetBoardParam("Video", "Mode", 0, 0x586);
-  SetBoardParam("Input", "Max", 0, 2);
+  SetBoardParam("Input", "Max", 0, kRgbInputs);
 }
 
 bool CreateDigitizerChips(DeviceHandle& handle) {

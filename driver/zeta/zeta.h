@@ -11,6 +11,12 @@ namespace kd {
 constexpr size_t kZetaLca1Chip = 6;
 constexpr size_t kZetaMsvpChip = 7;
 
+// The inputs of each kind of signal. Composite and luma/chroma signals go through the video
+// processor; RGB ones bypass it.
+constexpr uint16_t kRgbInputs = 2;
+constexpr uint16_t kCompositeInputs = 8;
+constexpr uint16_t kLumaChromaInputs = 4;
+
 // The first of three DAC channels, one for each colour component.
 constexpr uint16_t kZetaGainChannel = 0;
 constexpr uint16_t kZetaOffsetChannel = 4;
