@@ -73,7 +73,7 @@ void DescribeBoard(BoardBlock& block) {
   constexpr uint32_t kColours555 = 0x8000;
   block.colourMode = kDefaultColourMode;
   for (LutDescriptor& lut : block.luts) lut = {256, 256, nullptr};
-  block.luts[3] = {kColours555, 256, nullptr};
+  block.luts[kLut555] = {kColours555, 256, nullptr};
   block.luts[kWideLut] = {kColours555, kColours555, nullptr};
 }
 

@@ -98,8 +98,9 @@ void WriteLutWide(DeviceHandle& handle, uint16_t first, std::span<const uint16_t
   WriteLutLca(handle, kHighPlane, first, values, HighByte);
 }
 
-bool IsInLca(uint16_t lut) { return lut <= 3 || lut == kWideLut; }
+bool IsInLca(uint16_t lut) { return lut <= kLut555 || lut == kWideLut; }
 bool IsWide(const LutDescriptor& table) { return table.levels > 256; }
+// Tables 0 to 2 take channels 2 to 0, and table 3 channel 3.
 uint16_t ChannelOf(uint16_t lut) { return (2 - lut) & 3; }
 
 void WriteLUTEntries(DeviceHandle& handle, uint16_t lut, uint16_t index, uint16_t count,

@@ -21,7 +21,9 @@ constexpr uint16_t kLumaChromaInputs = 4;
 constexpr uint16_t kZetaGainChannel = 0;
 constexpr uint16_t kZetaOffsetChannel = 4;
 
-// The one table with 16-bit values; it maps 5-5-5 colours.
+// Of the tables in LCA 1, 0 to 2 have 256 entries. Table 3 maps 5-5-5 colours to bytes; the wide
+// one, the one table with 16-bit values, maps them to words.
+constexpr uint16_t kLut555 = 3;
 constexpr uint16_t kWideLut = 15;
 
 // Which tables SELCOLORMODE loaded last.
