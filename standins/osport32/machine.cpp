@@ -104,6 +104,7 @@ std::string LinesAsVcd(int board) {
 
 HandedOut Outstanding() {
   const Locked computer;
+  if (!Computer::Exists()) return {};
   const auto count = [&](Kind kind) -> int {
     return std::ranges::count(computer->ledger.Items(), kind, &Item::kind);
   };
@@ -118,6 +119,7 @@ uint32_t LastSurfaceFlags() { return Locked()->lastSurfaceFlags; }
 std::vector<std::string> Violations() {
   const Locked computer;
   std::vector<std::string> texts;
+  if (!Computer::Exists()) return texts;
   for (const auto& text : computer->ledger.Violations()) texts.emplace_back(text.data());
   return texts;
 }

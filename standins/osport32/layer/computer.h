@@ -14,6 +14,9 @@ class Computer : public Surroundings {
 
   // The caller holds the lock. The first call builds the machine that the environment asks for.
   static Computer& Get() { return current_ ? *current_ : BuildFromEnvironment(); }
+  // The caller holds the lock. Asking about a machine should not build one, and start its clock,
+  // just before a process ends.
+  static bool Exists() { return current_ != nullptr; }
   static Computer& Replace(const Machine& machine);
 
   // Where nobody has said which boards there are, the one board becomes what a driver expects.
