@@ -25,6 +25,13 @@ constexpr uint32_t kMaxG = 7;
 constexpr int32_t kPllRangeTable[] = {510, 532, 585, 607, 644,  668, 735,
                                       756, 809, 832, 915, 1000, 1200};
 
+// The divider word: q - 2 in bits 0-6, g in bits 7-9, p - 3 in bits 10-16 and the range in bits
+// 17-20. The register number goes out above it.
+constexpr uint32_t kQOffset = 2;
+constexpr unsigned kGShift = 7;
+constexpr uint32_t kPOffset = 3;
+constexpr unsigned kPShift = 10;
+constexpr unsigned kRangeShift = 17;
 constexpr unsigned kWordBits = 21;
 constexpr unsigned kRegisterBits = 3;
 
@@ -65,7 +72,8 @@ uint32_t ComputePllWord(double reference, double megahertz) {
     megahertz = reference;
   }
   const PllDividers found = SearchPllDividers(reference, megahertz);
-  return (found.q - 2) | found.g << 7 | (found.p - 3) << 10 | found.range << 17;
+  return (found.q - kQOffset) | found.g << kGShift | (found.p - kPOffset) << kPShift |
+         found.range << kRangeShift;
 }
 
 void LoadPllWord(DeviceHandle& handle, PllPinWriter writePins, uint32_t reg, uint32_t word) {

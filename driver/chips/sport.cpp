@@ -9,6 +9,8 @@ namespace {
 
 // Holds bits 8 to 11 of the word that was read last, in its upper half.
 constexpr uint8_t kHighBitsDevice = 0x71;
+constexpr uint8_t kHighBits = 0xF0;
+constexpr unsigned kHighBitsShift = 4;  // from bits 4-7 of that byte to bits 8-11 of the word
 
 // The last letter of an error's context.
 char PathLetter() { return driverOptions.sportSlowMode ? 's' : 'f'; }
@@ -50,7 +52,7 @@ uint16_t SportReadWord(DeviceHandle& handle, uint8_t device) {
     SetTableError(handle, status, "Sport read w%c %d", PathLetter(), i);
     if (Failed(status)) return 0;
   }
-  return bytes[0] | (bytes[1] & 0xF0) << 4;
+  return bytes[0] | (bytes[1] & kHighBits) << kHighBitsShift;
 }
 
 void SetSportSlowMode(bool on) { driverOptions.sportSlowMode = on; }

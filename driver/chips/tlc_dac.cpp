@@ -14,11 +14,19 @@ constexpr unsigned kChannelShift = 9;
 constexpr uint16_t kDoubleRange = 0x100;
 constexpr uint16_t kMaxValue = 511;
 
+// The channel number takes two bits on the TLC5620 and three on the TLC5628.
+struct TlcDacModel {
+  uint16_t channels;
+  int wordBits;
+};
+constexpr TlcDacModel kTlc5620{4, 11};
+constexpr TlcDacModel kTlc5628{8, 12};
+
 struct TlcDacData : ChipObject {
   uint8_t address;
   uint16_t channels;
   int wordBits;
-  uint16_t values[8] = {};
+  uint16_t values[kTlc5628.channels] = {};
 };
 
 void TlcDacLoad(DeviceHandle& handle, TlcDacData& dac, uint32_t channel, uint16_t value) {
@@ -55,9 +63,9 @@ constexpr ChipOperations kOperations{TlcDacRead, TlcDacWrite, ChipProbeTrue,
 
 Chip CreateTlcDacChip(uint8_t address, TlcDacType type) {
   const bool octal = type == TlcDacType::Tlc5628;
-  const uint16_t channels = octal ? 8 : 4;
-  Chip chip(
-      Make<TlcDacData>(ChipObject{&kOperations}, address, channels, octal ? 12 : 11).release());
+  const TlcDacModel& model = octal ? kTlc5628 : kTlc5620;
+  Chip chip(Make<TlcDacData>(ChipObject{&kOperations}, address, model.channels, model.wordBits)
+                .release());
   if (!chip) return nullptr;
   FormatText(chip->name, octal ? "TLC5628 0x%lx" : "TLC5620 0x%lx",
              static_cast<unsigned long>(address));

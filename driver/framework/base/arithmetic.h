@@ -9,6 +9,7 @@ namespace kd {
 constexpr uint8_t LowByte(uint32_t value) { return value & 0xFF; }
 constexpr uint8_t HighByte(uint32_t word) { return (word >> 8) & 0xFF; }
 constexpr bool Bit(uint32_t value, unsigned number) { return (value >> number) & 1; }
+constexpr uint32_t JoinHalves(uint16_t high, uint16_t low) { return uint32_t{high} << 16 | low; }
 
 // a * b / c, at most 0xFFFF. c is not 0.
 constexpr uint16_t MulDivClamp(uint16_t a, uint16_t b, uint16_t c) {

@@ -1,5 +1,6 @@
 #include "driver/framework/bridge/control.h"
 
+#include "driver/framework/base/arithmetic.h"
 #include "driver/framework/base/timing.h"
 
 namespace kd {
@@ -89,8 +90,9 @@ Status CheckCaptureErrors(const RegisterObject& registers) {
 }
 
 uint32_t ReadCaptureStatus(const RegisterObject& registers) {
-  const uint32_t interrupts = ReadField(registers, Field::INTR);
-  return interrupts << 16 | (ReadField(registers, Field::CAPTURE) & 0xFFFF);
+  const uint16_t interrupts = ReadField(registers, Field::INTR);
+  const uint16_t capture = ReadField(registers, Field::CAPTURE);
+  return JoinHalves(interrupts, capture);
 }
 
 Status SetDmaModeByFormat(const RegisterObject& registers, ColorFormat format, FieldMask fields) {
@@ -116,8 +118,9 @@ void ClearIntrStatus(const RegisterObject& registers) {
 
 // The first write drops stale events; the enable bits lie one byte above the status bits.
 void WriteIntrMask(const RegisterObject& registers, uint16_t mask) {
+  constexpr uint32_t kEnableShift = ShiftOf(Field::ENA_FEND_E) - ShiftOf(Field::STA_FEND_E);
   WriteRegister(registers, OffsetOf(Register::INTR), mask);
-  WriteRegister(registers, OffsetOf(Register::INTR), uint32_t{mask} << 8);
+  WriteRegister(registers, OffsetOf(Register::INTR), uint32_t{mask} << kEnableShift);
 }
 
 }  // namespace kd

@@ -37,6 +37,12 @@ uint32_t PciWriteConfigMasked(PciLocation at, uint16_t offset, uint32_t mask, ui
   return old;
 }
 
+uint8_t PciWriteConfigByte(PciLocation at, uint16_t offset, uint8_t value) {
+  const uint32_t old = PciWriteConfigMasked(at, offset, 0xFFu << ShiftOf(offset),
+                                            uint32_t{value} << ShiftOf(offset));
+  return old >> ShiftOf(offset);
+}
+
 void PciWriteConfigWord(PciLocation at, uint16_t offset, uint16_t value) {
   PciWriteConfigMasked(at, offset, 0xFFFFu << ShiftOf(offset), uint32_t{value} << ShiftOf(offset));
 }

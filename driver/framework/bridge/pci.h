@@ -50,6 +50,8 @@ void PciWriteConfigWord(PciLocation at, uint16_t offset, uint16_t value);
 void PciWriteConfigDword(PciLocation at, uint16_t offset, uint32_t value);
 // Returns the dword as it was.
 uint32_t PciWriteConfigMasked(PciLocation at, uint16_t offset, uint32_t mask, uint32_t value);
+// Returns the byte as it was.
+uint8_t PciWriteConfigByte(PciLocation at, uint16_t offset, uint8_t value);
 
 // Calls visit(location, header) for each device that answers, in bus order, until it returns false.
 template <typename Visit>

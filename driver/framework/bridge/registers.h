@@ -56,6 +56,7 @@ constexpr uint32_t OffsetOf(Register reg) {
   return kRegisterTable[static_cast<size_t>(reg)].offset;
 }
 constexpr uint32_t MaskOf(Field field) { return kFieldTable[static_cast<size_t>(field)].mask; }
+constexpr uint32_t ShiftOf(Field field) { return kFieldTable[static_cast<size_t>(field)].shift; }
 
 // The DX driver hands this record's address to hosts.
 struct RegisterObject {

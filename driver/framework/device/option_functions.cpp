@@ -46,8 +46,8 @@ void SetPCILatency(DeviceHandle& handle, int16_t bus, int16_t slot, int32_t late
     }
     at = HardwareOf(handle).busInterface->location;
   }
-  const uint32_t old = PciWriteConfigMasked(at, kPciLatency, 0xFF00, LowByte(latency) << 8);
-  LogPrint("SetPCILatency(%u,%u,%d), old latency = %d\n", at.bus, at.slot, latency, HighByte(old));
+  const uint8_t old = PciWriteConfigByte(at, kPciLatency, LowByte(latency));
+  LogPrint("SetPCILatency(%u,%u,%d), old latency = %d\n", at.bus, at.slot, latency, old);
 }
 
 void RegisterOptionFunctions() {
