@@ -31,10 +31,23 @@ constexpr int kFirstLine60Hz = 15;
 
 // One direction of the scaler: three low bytes, and a fourth register with their upper bits.
 struct Scaler {
+  // Where the fourth register keeps the bits from bit 8 up.
+  struct UpperBits {
+    int first;
+    int count;
+  };
+  static constexpr UpperBits kOutputBits{0, 2};
+  static constexpr UpperBits kCropSizeBits{2, 2};
+  static constexpr UpperBits kCropStartBits{4, 1};
+
+  static int Join(uint8_t low, uint8_t upper, UpperBits bits) {
+    return low | (upper >> bits.first & ((1 << bits.count) - 1)) << 8;
+  }
+
   explicit Scaler(const uint8_t* r)
-      : output(r[0] | (r[3] & 0x03) << 8),
-        cropSize(r[1] | (r[3] & 0x0C) << 6),
-        cropStart(r[2] | (r[3] & 0x10) << 4) {}
+      : output(Join(r[0], r[3], kOutputBits)),
+        cropSize(Join(r[1], r[3], kCropSizeBits)),
+        cropStart(Join(r[2], r[3], kCropStartBits)) {}
   int Source(int i) const { return cropStart + i * cropSize / output; }
 
   int output;

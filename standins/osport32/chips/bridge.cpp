@@ -1,11 +1,13 @@
 #include "standins/osport32/chips/bridge.h"
 
+#include "standins/osport32/chips/pci_config.h"
+
 namespace kdsim {
 namespace {
 
-// Configuration space, by dword.
-enum : uint32_t { kIdentity = 0, kCommand = 1, kClass = 2, kLatency = 3, kBase = 4, kIrq = 15 };
-constexpr uint32_t kMemorySpace = 0x2;
+constexpr uint16_t kVendor = 0x8086;
+constexpr uint16_t kDevice = 0x1223;
+constexpr uint32_t kFirstLatency = 32;
 
 // Where there are two, the even field's register or bit is named and the odd field's follows it.
 constexpr uint32_t kDmaStart = 0x00;  // three planes for each field
@@ -37,14 +39,14 @@ constexpr uint32_t Both(uint32_t evenBits) { return evenBits | evenBits << 1; }
 
 uint32_t WritableConfigBits(uint32_t dword) {
   switch (dword) {
-    case kCommand:
-      return 0x00000006;
-    case kLatency:
-      return 0x0000FF00;
-    case kBase:
+    case kPciCommand:
+      return kPciMemorySpace | kPciBusMaster;
+    case kPciLatency:
+      return kPciLatencyTimer;
+    case kPciBase:
       return ~(Bridge::kWindowSize - 1);
-    case kIrq:
-      return 0x000000FF;
+    case kPciInterrupt:
+      return kPciInterruptLine;
     default:
       return 0;
   }
@@ -73,12 +75,12 @@ std::optional<Layout> LayoutOfMode(uint32_t mode) {
 
 Bridge::Bridge(Surroundings& around, BoardState& state, uint32_t baseAddress, uint8_t irq)
     : bus_(around, state.counters), around_(around), state_(state) {
-  state.pciConfig[kIdentity] = 0x12238086;
-  state.pciConfig[kCommand] = kMemorySpace;
-  state.pciConfig[kClass] = 0x04000000;  // multimedia, video
-  state.pciConfig[kLatency] = 32 << 8;
-  state.pciConfig[kIrq] = 0x100 | irq;  // pin A
-  WriteConfig(kBase, baseAddress);
+  state.pciConfig[kPciIdentity] = PciIdentity(kVendor, kDevice);
+  state.pciConfig[kPciCommand] = kPciMemorySpace;
+  state.pciConfig[kPciClass] = kPciVideoClass;
+  state.pciConfig[kPciLatency] = kFirstLatency << kPciLatencyShift;
+  state.pciConfig[kPciInterrupt] = kPciInterruptPinA | irq;
+  WriteConfig(kPciBase, baseAddress);
 }
 
 void Bridge::WriteConfig(uint32_t dword, uint32_t value) {
@@ -87,8 +89,8 @@ void Bridge::WriteConfig(uint32_t dword, uint32_t value) {
     state_.pciConfig[dword] = (state_.pciConfig[dword] & ~writable) | (value & writable);
 }
 
-uint32_t Bridge::BaseAddress() const { return state_.pciConfig[kBase]; }
-bool Bridge::DecodesMemory() const { return state_.pciConfig[kCommand] & kMemorySpace; }
+uint32_t Bridge::BaseAddress() const { return state_.pciConfig[kPciBase]; }
+bool Bridge::DecodesMemory() const { return state_.pciConfig[kPciCommand] & kPciMemorySpace; }
 
 uint32_t Bridge::ReadOther(uint32_t offset) const {
   if (offset >= sizeof state_.registers) return 0;

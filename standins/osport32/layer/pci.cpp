@@ -1,6 +1,7 @@
 // Configuration space: a host bridge, the display card and the boards.
 #include <cstring>
 
+#include "standins/osport32/chips/pci_config.h"
 #include "standins/osport32/layer/exports.h"
 
 namespace kdsim {
@@ -10,6 +11,8 @@ using Config = decltype(BoardState::pciConfig);
 
 constexpr uint32_t kSlotsPerBus = 32;
 constexpr uint32_t kHostBridgeSlot = 0;
+constexpr uint16_t kHostBridgeVendor = 0x8086;
+constexpr uint16_t kHostBridgeDevice = 0x1237;
 constexpr uint32_t kDisplaySlot = 2;
 constexpr uint32_t kPrefetchable = 0x8;
 constexpr size_t kHeaderSize = 64;
@@ -19,10 +22,13 @@ std::optional<Config> ConfigAt(const Computer& computer, uint32_t bus, uint32_t 
     return computer.boards[board]->state.pciConfig;
   }
   // Identity, command, class, latency, first base address.
-  if (bus == 0 && slot == kHostBridgeSlot) return Config{0x12378086, 0x6, 0x06000000};
+  if (bus == 0 && slot == kHostBridgeSlot) {
+    return Config{PciIdentity(kHostBridgeVendor, kHostBridgeDevice),
+                  kPciMemorySpace | kPciBusMaster, kPciHostBridgeClass};
+  }
   if (const auto& card = computer.display; bus == 0 && slot == kDisplaySlot && card) {
-    return Config{uint32_t{card->device} << 16 | card->vendor, 0x3, 0x03000000, 0,
-                  card->physical | kPrefetchable};
+    return Config{PciIdentity(card->vendor, card->device), kPciIoSpace | kPciMemorySpace,
+                  kPciDisplayClass, 0, card->physical | kPrefetchable};
   }
   return std::nullopt;
 }
