@@ -60,6 +60,9 @@ enum {
 /* Bits of SetIntrMask. */
 enum { KD_INTR_EVEN_END = 1, KD_INTR_ODD_END = 2, KD_INTR_FIELD_BEGIN = 4 };
 
+/* The bit of a SetVideoTiming entry that marks a pixel or a line as captured. */
+enum { KD_TIMING_CAPTURED = 0x20 };
+
 /* BoardParam.type */
 enum { KD_PARAM_VALUE = 1, KD_PARAM_ARRAY = 2, KD_PARAM_FUNCTION = 3 };
 

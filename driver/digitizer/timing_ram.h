@@ -11,7 +11,7 @@ namespace kd {
 // Bits of an entry.
 constexpr uint8_t kClampPulse = 0x01;
 constexpr uint8_t kMidLine = 0x08;
-constexpr uint8_t kCapturedEntry = 0x20;
+constexpr uint8_t kCapturedEntry = KD_TIMING_CAPTURED;
 
 // Sets or clears bits of every step-th entry from `start` to `end`. The step is not 0.
 void SetTimingRamBits(TimingImage& image, uint16_t start, uint16_t end, uint16_t step, uint8_t bits,

@@ -59,14 +59,13 @@ void GetAcquireDefDx(DeviceHandle& handle, AcquireDef* definition) {
 // Of the other boards' timing commands, only marking a range as captured means something here.
 void SetVideoTimingDx(DeviceHandle& handle, uint16_t table, uint16_t start, uint16_t end,
                       uint16_t step, uint16_t bits, uint16_t set) {
-  constexpr uint16_t kCapturedEntry = 0x20;
   if (set == 0) return;
   if (set > 1 || table > 1) {
     return SetErrorFmt(handle, kIllegal, "SetVideoTiming(%d!,%d,%d,%d,%d,%d)", table, start, end,
                        step, bits, set);
   }
   DxData& data = DxOf(handle);
-  if (bits == kCapturedEntry) (table == 0 ? data.windowX : data.windowY) = {start, end};
+  if (bits == KD_TIMING_CAPTURED) (table == 0 ? data.windowX : data.windowY) = {start, end};
 }
 
 void LoadTimingRamDx(DeviceHandle& handle) {
