@@ -17,6 +17,9 @@ Status CreateCaptureBuffer(HardwareResources& hardware, uint32_t offset) {
 
 Status CreateHardwareResources(DeviceHandle& handle, Owned<HardwareResources>& hardware,
                                const BoardSelection& selection, ResetHardware reset) {
+  // The display, the bridge's configuration space and the DMA memory are all reached through the
+  // layer's context.
+  if (!osGetContext()) return Status::NoPciBios;
   hardware = Make<HardwareResources>();
   if (!hardware) return Status::OutOfMemory;
 

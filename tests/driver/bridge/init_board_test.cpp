@@ -153,6 +153,7 @@ TEST_F(InitBoard, AnAbortLeavesItsErrorAndNothingElse) {
        .faults = {.noMapping = true},
        .code = 34,
        .text = noBase},
+      {.faults = {.noContext = true}, .code = 34, .text = "LibInit - no PCI bios detected"},
       {.faults = {.noDmaMemory = true}, .code = 33, .text = empty, .before = found},
       {.faults = {.noPhysicalAddress = true}, .code = 33, .text = empty, .before = found},
       {.line = "SETFRAMEBUFFEROFFSET 0x200000", .code = 33, .text = empty},
