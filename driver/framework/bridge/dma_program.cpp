@@ -67,8 +67,10 @@ bool Fits(const DmaProgram& program, FieldIndex field, const FieldLayout& layout
   if (program.lineStep[field] == 0 || layout.areaEnd > target.length) return false;
   // The bridge moves whole dwords, and a capture buffer need not begin on one.
   const int64_t misalignment = target.physical % kDword;
+  // Nothing but the board's timing ends a line. When it sends less than the window, a negative
+  // skip, from lines that overlap, would lead the bridge back in front of the field.
   const auto inside = [&](const PlaneLayout& plane) {
-    return plane.first >= 0 &&
+    return plane.first >= 0 && plane.lineSkip >= 0 &&
            RoundUp(plane.first + plane.transferLength) - misalignment <= target.length;
   };
   return std::all_of(layout.planes.begin(), layout.planes.begin() + layout.planeCount, inside);

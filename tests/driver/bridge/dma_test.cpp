@@ -178,6 +178,7 @@ TEST_F(Dma, NoWindowLeadsTheBridgeOutOfTheBuffer) {
       {.target = 0x7FFFFFFC},
       {.lineStep = 0xFFFF},
       {.width = 0x8000, .lines = 0x2000, .lineStep = 16},  // exactly 4 GB
+      {.lineStep = kWidth - 4},                            // lines that overlap
       {.width = 0},
       {.lines = 0},
   };
