@@ -65,8 +65,12 @@ Status DmsdSetOutputFormat(DmsdHandle& decoder, ColorFormat format) {
 }
 
 Status DmsdSetOutputSize(DmsdHandle& decoder, int32_t width, int32_t height) {
+  // Ten bits each. The decoder would cut a larger number short, and then send shorter lines than
+  // the bridge's program is laid out for.
+  constexpr int32_t kLargest = 0x3FF;
   DmsdState& state = decoder.state;
   if (state.outputFormat.Value() == static_cast<int32_t>(ColorFormat::Grey)) width /= 2;
+  if (width > kLargest || height > kLargest) return Status::CaptureWindowTooBig;
   return FirstFailure({ProgramNumber(decoder, state.outputWidth, dmsd::kOutputWidth, width),
                        ProgramNumber(decoder, state.outputHeight, dmsd::kOutputHeight, height)});
 }

@@ -105,6 +105,18 @@ TEST_F(DxSnap, ChecksTheDefinition) {
   device.HandBack([](AcquireDef& d) { d.target[KD_ODD] = d.target[KD_EVEN] = 0x1F0000; });
   EXPECT_EQ(device.Run("SINGLESNAP 1"), (Error{20, "Snap()sc - capture window too big"}));
   EXPECT_EQ(FieldsCaptured(), 0U);
+
+  // The decoder has ten bits for the width of its output, which in grey counts pairs of pixels.
+  device.HandBack([](AcquireDef& d) {
+    d.target[KD_ODD] = d.target[KD_EVEN] = 0;
+    SetWindow(d, 2046, 100);
+  });
+  EXPECT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  CALL(device, SelColorMode, 8);
+  EXPECT_EQ(device.Run("SINGLESNAP 1"), (Error{20, "Snap()sc - capture window too big"}));
+  device.HandBack([](AcquireDef& d) { SetWindow(d, 1023, 100); });
+  EXPECT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  EXPECT_EQ(FieldsCaptured(), 4U);
 }
 
 TEST_F(DxSnap, StartsAndStops) {
