@@ -6,6 +6,7 @@
 #include "driver/digitizer/setup.h"
 #include "driver/framework/base/log.h"
 #include "driver/framework/commands/slots.h"
+#include "driver/framework/commands/user_functions.h"
 #include "driver/framework/device/board_params.h"
 #include "driver/framework/device/per_input.h"
 #include "driver/zeta/luts.h"
@@ -70,7 +71,7 @@ void SelectDefaults(DeviceHandle& handle) {
   CallSlot<Slot::SetPixelFreq>(handle, 14.75);
   CallSlot<Slot::SelInputLUT>(handle, 0);
   SelCSCMode(handle, 0);
-  kdAddUserFunction("SetCSCReg", AsUserFunction<SetCSCReg>());
+  AddOwnUserFunction("SetCSCReg", AsUserFunction<SetCSCReg>());
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ inline const std::string kLibrarySuffix = ".so";
 std::filesystem::path BinFolder();
 unsigned ProcessId();
 
+// What the system counts for this process.
+size_t OpenHandles();
+size_t RunningThreads();
+
 // Throws when the library cannot be loaded.
 void* LoadModule(const std::filesystem::path& file);
 void UnloadModule(void* module);

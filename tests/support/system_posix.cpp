@@ -14,6 +14,20 @@ std::filesystem::path BinFolder() {
 
 unsigned ProcessId() { return getpid(); }
 
+namespace {
+
+size_t EntriesOf(const std::filesystem::path& folder) {
+  const std::filesystem::directory_iterator entries(folder);
+  return std::distance(begin(entries), end(entries));
+}
+
+}  // namespace
+
+// The folder's own descriptor while it is read is one of them, the same every time.
+size_t OpenHandles() { return EntriesOf("/proc/self/fd"); }
+
+size_t RunningThreads() { return EntriesOf("/proc/self/task"); }
+
 void* LoadModule(const std::filesystem::path& file) {
   void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) throw std::runtime_error(dlerror());

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -14,6 +16,29 @@ std::filesystem::path BinFolder() {
 }
 
 unsigned ProcessId() { return GetCurrentProcessId(); }
+
+// Wine's GetProcessHandleCount answers 0, so each value that a handle can have is tried.
+size_t OpenHandles() {
+  constexpr uintptr_t kBeyondAll = 0x10000;
+  size_t count = 0;
+  for (uintptr_t value = 4; value < kBeyondAll; value += 4) {
+    DWORD flags = 0;
+    count += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0;
+  }
+  return count;
+}
+
+size_t RunningThreads() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  size_t count = 0;
+  THREADENTRY32 thread{};
+  thread.dwSize = sizeof thread;
+  for (BOOL more = Thread32First(snapshot, &thread); more; more = Thread32Next(snapshot, &thread)) {
+    count += thread.th32OwnerProcessID == GetCurrentProcessId();
+  }
+  CloseHandle(snapshot);
+  return count;
+}
 
 void* LoadModule(const std::filesystem::path& file) {
   HMODULE module = LoadLibraryW(file.c_str());

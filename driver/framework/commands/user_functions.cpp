@@ -1,3 +1,5 @@
+#include "driver/framework/commands/user_functions.h"
+
 #include "driver/framework/base/text.h"
 #include "driver/framework/commands/command_tables.h"
 
@@ -30,6 +32,13 @@ extern "C" uint16_t KD_STDCALL kdAddUserFunction(const char* name, KdHandler fun
   table.names[table.count] = copy.release();
   table.functions[table.count] = function;
   return ++table.count;
+}
+
+void AddOwnUserFunction(const char* name, KdHandler function) {
+  for (const char* known : std::span(table.names, table.count)) {
+    if (EqualsNoCase(known, name)) return;
+  }
+  kdAddUserFunction(name, function);
 }
 
 extern "C" uint16_t KD_STDCALL kdDelAllUserFunctions() {

@@ -5,6 +5,7 @@
 #include "driver/framework/base/options.h"
 #include "driver/framework/board/board_driver.h"
 #include "driver/framework/commands/slots.h"
+#include "driver/framework/commands/user_functions.h"
 #include "driver/framework/device/board_selection.h"
 
 namespace kd {
@@ -51,16 +52,16 @@ void SetPCILatency(DeviceHandle& handle, int16_t bus, int16_t slot, int32_t late
 }
 
 void RegisterOptionFunctions() {
-  kdAddUserFunction("DisplaySize", AsUserFunction<DisplaySize>());
-  kdAddUserFunction("ForceBpp", AsUserFunction<ForceBpp>());
+  AddOwnUserFunction("DisplaySize", AsUserFunction<DisplaySize>());
+  AddOwnUserFunction("ForceBpp", AsUserFunction<ForceBpp>());
   if (kBoardDriver.setFastI2CDelay) {
-    kdAddUserFunction("SetFastI2CDelay", AsUserFunction<SetFastI2CDelay>());
+    AddOwnUserFunction("SetFastI2CDelay", AsUserFunction<SetFastI2CDelay>());
   }
-  kdAddUserFunction("SetPCILatency", AsUserFunction<SetPCILatency>());
-  kdAddUserFunction("LogPCILatency", AsUserFunction<LogPCILatency>());
-  kdAddUserFunction("DisableChecks", AsUserFunction<DisableChecks>());
-  kdAddUserFunction("BoardRevision @F", AsUserFunction<BoardRevision>());
-  kdAddUserFunction("SELBOARD @L", AsUserFunction<SelBoard>());
+  AddOwnUserFunction("SetPCILatency", AsUserFunction<SetPCILatency>());
+  AddOwnUserFunction("LogPCILatency", AsUserFunction<LogPCILatency>());
+  AddOwnUserFunction("DisableChecks", AsUserFunction<DisableChecks>());
+  AddOwnUserFunction("BoardRevision @F", AsUserFunction<BoardRevision>());
+  AddOwnUserFunction("SELBOARD @L", AsUserFunction<SelBoard>());
 }
 
 }  // namespace kd
