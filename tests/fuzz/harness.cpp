@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "driver/framework/base/text.h"
 #include "driver/framework/commands/command_names.h"
@@ -82,8 +83,8 @@ bool IsHostsOwn(std::string line) {
   }
 }
 
-// Two types of one driver load the same file, which the loader then hands out twice.
-// Held through a pointer, for the leak checker at the exit.
+// Two types of one driver load the same file, which the loader then hands out twice. The map is
+// held through a pointer, for the leak checker at the exit.
 auto& drivers = *new std::map<BoardType, const kdtest::Driver*>;
 
 }  // namespace
@@ -97,7 +98,9 @@ const kdtest::Driver& DriverFor(BoardType board) {
 
 Round::Round(BoardType board, const kdsim::Faults& faults) {
   EnterHome();
-  kdsim::Install({.boards = {{.type = board}}, .freeRunning = false, .accessCost = 2000});
+  // Slower accesses fill the drivers' waits with fewer of them.
+  kdsim::Install(
+      {.boards = {{.type = board}}, .freeRunning = false, .accessCost = 2 * kdsim::kMicrosecond});
   kdsim::SetFaults(faults);
   fs::create_directory("round");
   fs::current_path("round");
@@ -107,7 +110,7 @@ Round::~Round() {
   kdsim::SetFaults({});
   fs::current_path("..");
   fs::remove_all("round");
-  // Each open adds the option functions again; a host ends them all the same way.
+  // The drivers' own user functions stay with the library, unless the host ends them all.
   for (const auto& [board, driver] : drivers) EXPORT(*driver, kdDelAllUserFunctions)();
   if (kdtest::LiveAllocations() != 0) {
     Fail("the drivers hold " + std::to_string(kdtest::LiveAllocations()) + " blocks");
