@@ -344,13 +344,14 @@ TEST_F(Interpreter, UserFunctionsAreKeptInCapitalsAndTheFirstOneWins) {
   EXPECT_EQ(add("AGAIN", Recorder()), 1);
 }
 
-TEST_P(EveryDriver, EachOpenRegistersTheOptionFunctionsOnceMore) {
+// The table is the host's too: opening again and again must not fill it with the driver's options.
+TEST_P(EveryDriver, AnOpenAddsOnlyTheOptionFunctionsThatAreMissing) {
   const Driver& driver = Start(GetParam());
   // ZETA's INITBOARD adds "SetCSCReg" to the option functions, and DX has no "SetFastI2CDelay".
   const uint16_t options = GetParam() == BoardType::Zeta ? 9 : GetParam() == BoardType::Lx ? 8 : 7;
-  for (const uint16_t opens : {1, 2}) {
+  for (const uint16_t opens : {1, 2, 3}) {
     const Device device = driver.Open();
-    EXPECT_EQ(EXPORT(driver, kdAddUserFunction)("MINE", Recorder()), opens * (options + 1));
+    EXPECT_EQ(EXPORT(driver, kdAddUserFunction)("MINE", Recorder()), options + opens);
   }
   const Device device = driver.Open();
   EXPECT_EQ(device.Run("SetFastI2CDelay 5").code, GetParam() == BoardType::Dx ? 50 : 0);
