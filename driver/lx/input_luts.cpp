@@ -78,13 +78,17 @@ uint16_t FirstLutChannel(uint16_t selector) { return std::countr_zero(ChannelsOf
 // From the driver's copy, not from the chips.
 void ReadLUTEntriesLx(DeviceHandle& handle, uint16_t selector, uint16_t index, uint16_t count,
                       uint16_t* values) {
+  if (TableOf(selector) >= KD_LUT_COUNT) {
+    return SetErrorFmt(handle, ErrorCode::IllegalArgument, "LUT $%x", selector);
+  }
+  if (!SectionOf(handle, selector, 0)) {
+    return SetErrorFmt(handle, ErrorCode::LutBuffer, "LUT $%x", selector);
+  }
   const uint16_t channel = FirstLutChannel(selector);
-  if (TableOf(selector) >= KD_LUT_COUNT || channel >= LxOf(handle).lutChannels ||
-      !InSection(index, count)) {
+  if (channel >= LxOf(handle).lutChannels || !InSection(index, count)) {
     return SetErrorFmt(handle, ErrorCode::IllegalArgument, "LUT $%x", selector);
   }
   const uint16_t* section = SectionOf(handle, selector, channel);
-  if (!section) return SetErrorFmt(handle, ErrorCode::LutBuffer, "LUT $%x", selector);
   if (count > 0) std::memmove(values, section + index, count * sizeof *values);
 }
 

@@ -271,6 +271,11 @@ TEST_F(LxFrontEnd, TablesAreLoadedWholeAndReadFromTheCopy) {
   EXPECT_EQ(device.TakeError(), (Error{8, ""}));
   read(1, 0);
   EXPECT_EQ(device.TakeError(), (Error{8, "LUT $1"}));
+  // The missing buffer is named before a channel or range that does not fit.
+  for (const uint16_t selector : {0x0401, 0x0101}) {
+    EXPECT_THAT(read(selector, 0xFFFF), ElementsAre(0xEEEE, 0xEEEE));
+    EXPECT_EQ(device.TakeError().code, 8) << selector;
+  }
   device->block->luts[1] = intact;
 }
 
