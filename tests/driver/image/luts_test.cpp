@@ -169,6 +169,23 @@ TEST_F(Tables, UnknownTablesAreRefusedOrIgnored) {
   EXPECT_THAT(handed, IsEmpty());
 }
 
+// A table that gets no memory is not loaded, and the host is told so.
+TEST_F(Tables, ATableWithoutMemoryIsReportedAndNotHanded) {
+  const Device device = Open(BoardType::Zeta);
+  device->slots[KD_SLOT_WriteLUTEntries] = reinterpret_cast<KdHandler>(RecordEntries);
+  for (const char* line :
+       {"WRITELUTLIN 0", "WRITELUTBININV 2 9", "WRITELUTSTRETCH 9 0 0 9 9", "WRITELUT332 4"}) {
+    handed.clear();
+    FailAllocations(1);
+    const Error error = device.Run(line);
+    const uint32_t refused = RefusedAllocations();
+    FailAllocations(0);
+    EXPECT_EQ(refused, 1U) << line;
+    EXPECT_EQ(error, (Error{1, ""})) << line;
+    EXPECT_THAT(handed, IsEmpty()) << line;
+  }
+}
+
 // The DX has no table that these could go to.
 TEST_F(Tables, WithoutTheBoardsSlotTheColourTablesFail) {
   const Device device = Open(BoardType::Dx);
