@@ -60,6 +60,32 @@ TEST_F(DxFrontEnd, GainAndOffsetBecomeDacCodes) {
   EXPECT_EQ(device.TakeError(), (Error{20, "SetGain(4!,2048)"}));
 }
 
+// A setter answers with what it replaced; for all inputs, that is input 1's.
+TEST_F(DxFrontEnd, SettersReturnWhatTheyReplaced) {
+  const Device device = Open(BoardType::Dx);
+  EXPECT_EQ(CALL(device, SetGain, 2, 3000), 2048);
+  EXPECT_EQ(CALL(device, SetGain, 0, 1536), 2048);
+  EXPECT_EQ(CALL(device, SetGain, 2, KD_QUERY), 1536);
+  EXPECT_EQ(CALL(device, SetOffset, 3, 100), 2048);
+  EXPECT_EQ(CALL(device, SetOffset, 0, 200), 2048);
+  EXPECT_EQ(CALL(device, SetOffset, 3, KD_QUERY), 200);
+  EXPECT_EQ(CALL(device, SetAnalogValue, 17, 0), 128);
+  EXPECT_EQ(CALL(device, SetAnalogValue, 17, 0), 0);
+  EXPECT_EQ(CALL(device, SetAnalogValue, 19, 7), 89);
+  EXPECT_EQ(CALL(device, SelInputLUT, 2), 1);
+  EXPECT_EQ(CALL(device, SelInputLUT, 0), 2);
+  EXPECT_EQ(CALL(device, SelInput, 2), 1);
+  EXPECT_EQ(CALL(device, SelInput, 0), 2);
+  EXPECT_EQ(CALL(device, SelInput, KD_QUERY), 1);
+  EXPECT_EQ(CALL(device, SelVideoMode, 4), 0);
+  EXPECT_EQ(CALL(device, SelVideoMode, 2), 4);
+  EXPECT_EQ(CALL(device, SelVideoMode, KD_REAPPLY), 2);
+  EXPECT_EQ(CALL(device, SelVideoMode, KD_QUERY), 2);
+  EXPECT_EQ(CALL(device, SetScalerMode, 0, 1, 0), 0);
+  EXPECT_EQ(CALL(device, SetScalerMode, 3, 1, 2), 0);
+  EXPECT_EQ(device.TakeError(), kOk);
+}
+
 TEST_F(DxFrontEnd, AnInputBringsItsOwnLevels) {
   const Device device = Open(BoardType::Dx);
   Play(device,
