@@ -277,6 +277,16 @@ TEST_P(EveryDriver, EachDriverFillsTheSlotsOfItsBoard) {
   EXPECT_EQ(ImplementedSlots(device), wanted);
 }
 
+// Before any initialisation a handle has the framework's board-independent commands, and no more:
+// the look-up-table generators, the area of interest, the pixel, row, column, line and block
+// transfers, the image files, the row address, the copy, INTERPRETINI and the board record.
+TEST_P(EveryDriver, AnOpenAloneInstallsOnlyTheBoardIndependentCommands) {
+  const Device device = Start(GetParam()).OpenWith(nullptr, nullptr, InitialiseNothing);
+  const std::vector<size_t> defaults = {19, 20, 21, 22, 23, 24, 25, 29, 32, 33, 34, 35,
+                                        36, 37, 38, 39, 40, 41, 42, 43, 44, 46, 48, 59};
+  EXPECT_EQ(ImplementedSlots(device), defaults);
+}
+
 TEST_P(EveryDriver, AfterAnAbortedInitBoardOnlyCloseBoardIsLeft) {
   // The machine has one board, so there is no board 5.
   const Device device = Start(GetParam()).Open({"SELBOARD 5"});
