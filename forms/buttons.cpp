@@ -3,6 +3,9 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include "forms/bitmap.h"
@@ -25,12 +28,18 @@ HICON CreateGlyph(TBitBtnKind kind) {
     canvas.Line({{3, 3}, {12, 12}});
     canvas.Line({{12, 3}, {3, 12}});
   }
-  for (uint32_t& pixel : picture.Pixels()) {
-    if (pixel) pixel |= kOpaque;
+  // The alpha channel decides where a drawing blends. A disabled button draws through the mask,
+  // which must therefore leave the background wherever the glyph has no stroke.
+  uint8_t maskBits[kGlyphSize * kGlyphSize / 8] = {};  // leftmost pixel in the top bit
+  const std::span<uint32_t> pixels = picture.Pixels();
+  for (size_t at = 0; at < pixels.size(); ++at) {
+    if (pixels[at]) {
+      pixels[at] |= kOpaque;
+    } else {
+      maskBits[at / 8] |= 0x80U >> (at % 8);
+    }
   }
-
-  const uint16_t maskLines[kGlyphSize] = {};  // required, though the alpha channel decides
-  const GdiObject<HBITMAP> mask(CreateBitmap(kGlyphSize, kGlyphSize, 1, 1, maskLines));
+  const GdiObject<HBITMAP> mask(CreateBitmap(kGlyphSize, kGlyphSize, 1, 1, maskBits));
   ICONINFO icon{TRUE, 0, 0, mask.get(), picture.Handle()};
   return CreateIconIndirect(&icon);
 }

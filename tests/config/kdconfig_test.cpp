@@ -1,4 +1,5 @@
 // Operates the built kdConfig.exe from outside.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -107,6 +108,42 @@ class KdConfig : public RegistryTest {
     return Text(Controls(Window("kdSnapdeck - " + name)).at(0));
   }
 
+  // Whether some 8 x 8 block of the control is of one colour other than its background, as a
+  // glyph that is drawn without its mask would be.
+  static bool HasSolidBlock(HWND control) {
+    constexpr int kBlock = 8;
+    const HWND window = GetParent(control);
+    RECT client{}, area{};
+    GetClientRect(window, &client);
+    GetWindowRect(control, &area);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&area), 2);
+    std::vector<uint32_t> pixels;
+    const auto at = [&](int x, int y) {
+      return pixels[(area.top + y) * client.right + area.left + x];
+    };
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    uint32_t background = 0;
+    WaitFor("the control's caption to be drawn", [&] {
+      pixels = Photograph(window);
+      background = at(kBlock / 2, height / 2);
+      for (int x = kBlock / 2; x < width - kBlock / 2; ++x) {
+        if (at(x, height / 2) != background) return true;
+      }
+      return false;
+    });
+    for (int top = 0; top + kBlock <= height; ++top) {
+      for (int left = 0; left + kBlock <= width; ++left) {
+        bool solid = at(left, top) != background;
+        for (int y = top; solid && y < top + kBlock; ++y) {
+          for (int x = left; solid && x < left + kBlock; ++x) solid = at(x, y) == at(left, top);
+        }
+        if (solid) return true;
+      }
+    }
+    return false;
+  }
+
   static std::vector<std::string> Layout(HWND window) {
     std::vector<std::string> layout{ClientSize(window)};
     for (const HWND control : Controls(window))
@@ -206,6 +243,7 @@ TEST_F(KdConfig, BothWindowsAreLaidOutAndWorkByKeyboard) {
                                           "Edit 355,40 50x21", "Select 410,40 50x21"));
   const HWND ok = ControlNamed(dialog, "OK");
   EXPECT_FALSE(IsWindowEnabled(ok));
+  EXPECT_FALSE(HasSolidBlock(ok));
   Type(nameEdit, "  ");
   Press(nameEdit, VK_RETURN);
   Type(nameEdit, "a ");
