@@ -96,8 +96,9 @@ void SetErrorFmt(DeviceHandle& handle, ErrorCode code, const char* format, ...) 
   SetErrorIfNone(handle, code, text);
 }
 
+// Success is recorded too: code 0 with a text such as "ReadRegisterWord - ok", which leaves the
+// handle free of errors.
 void SetTableError(DeviceHandle& handle, Status status, const char* context, ...) {
-  if (!Failed(status)) return;
   char where[KD_ERROR_TEXT_SIZE];
   va_list arguments;
   va_start(arguments, context);

@@ -129,7 +129,7 @@ void ClearError(DeviceHandle& handle);
 // The three setters change nothing while an error is pending.
 void SetErrorIfNone(DeviceHandle& handle, ErrorCode code, const char* text = nullptr);
 KD_PRINTF(3) void SetErrorFmt(DeviceHandle& handle, ErrorCode code, const char* format, ...);
-// The text is "<context> - <the table's text>". Status::Ok is no error and changes nothing.
+// The text is "<context> - <the table's text>", also for Status::Ok, which stores code 0 with it.
 KD_PRINTF(3) void SetTableError(DeviceHandle& handle, Status status, const char* context, ...);
 
 }  // namespace kd

@@ -93,6 +93,10 @@ TEST_F(Errors, EachIndexHasItsCodeAndText) {
 }
 
 TEST_F(Errors, ATableErrorNamesItsContextAndTheFirstOneStays) {
+  // A success is recorded too, and leaves the handle free of errors.
+  SetTableError(handle, Status::Ok, "Op(%d)", 7);
+  EXPECT_EQ(handle.errorCode, 0);
+  EXPECT_STREQ(text, "Op(7) - ok");
   SetTableError(handle, Status{99}, "Op(%d)", 7);
   EXPECT_EQ(handle.errorCode, 34);
   EXPECT_STREQ(text, "Op(7) - error %u undefined");
