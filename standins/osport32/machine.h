@@ -77,7 +77,7 @@ struct BoardSetup {
   uint8_t irq = 11;
   EepromKind eeprom = EepromKind::Programmed;  // an LX-A never has one
   std::optional<std::string> serial{};         // "KD000000001" for the first board, and so on
-  // Below 2.0, an LX has the four-channel DAC and its version bit does not follow.
+  // Below 1.999, an LX has the four-channel DAC and its version bit does not follow.
   std::string revision = "2.1";
   std::optional<std::string> typeText{};  // "TessrZETA", "TessrLX", "TessrLXvs" or "TessrDX"
   uint16_t deviceType = 0;                // in the EEPROM record

@@ -1,4 +1,5 @@
 // The monochrome board in its three variants.
+#include <charconv>
 #include <utility>
 
 #include "standins/osport32/boards/digitizer_board.h"
@@ -25,7 +26,14 @@ constexpr uint16_t kBytePixels = 0x40;
 
 constexpr uint8_t kVersionBit = 0x80;  // port 0x51
 
-bool IsSecondGeneration(const BoardSetup& setup) { return setup.revision >= "2"; }
+// Boards below revision 1.999 are the first generation.
+bool IsSecondGeneration(const BoardSetup& setup) {
+  constexpr double kFirstOfSecondGeneration = 1.999;
+  const std::string& text = setup.revision;
+  double revision = 0;
+  std::from_chars(text.data(), text.data() + text.size(), revision);
+  return revision >= kFirstOfSecondGeneration;
+}
 
 class LxBoard : public DigitizerBoard {
  public:

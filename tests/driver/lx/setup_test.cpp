@@ -146,6 +146,25 @@ TEST_F(LxSetup, FirstGenerationHasNoStatusAndFourDacChannels) {
   ExpectRefused(device, {{"SETREFERENCE 1 5 0", Illegal("SetReference(,1,5!,0)")}});
 }
 
+// Revision 1.999 is the first of the second generation: eight DAC channels, and on the LX-A a
+// version bit that follows, from which the driver takes revision 2.0 and today's levels.
+TEST_F(LxSetup, SecondGenerationBeginsAtRevision1999) {
+  const std::vector<int> eight{382, 0, 130, 163, 163, 306, 0, 0};
+  const struct {
+    BoardType board;
+    const char* revision;
+    std::vector<int> levels;
+  } cases[] = {{BoardType::Lx, "1.999", eight},
+               {BoardType::Lx, "1.9989", {382, 0, 130, 163, 0, 0, 0, 0}},
+               {BoardType::LxA, "1.999", eight},
+               {BoardType::LxA, "1.9989", {143, 0, 127, 163, 0, 0, 0, 0}}};
+  for (const auto& [board, revision, levels] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(board) + " " + revision);
+    const Device device = Open(kdsim::BoardSetup{.type = board, .revision = revision});
+    EXPECT_THAT(DacLevels(), ::testing::ElementsAreArray(levels));
+  }
+}
+
 TEST_F(LxSetup, BoardWithoutEepromIsAnLxA) {
   const Driver& driver = Start(BoardType::LxA);
   kdsim::StartTrace();
