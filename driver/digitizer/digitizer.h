@@ -110,8 +110,9 @@ struct DigitizerBoard {
   double (*maxPixelClock)(const DeviceHandle& handle);
   // 2 when the pixel timing RAM has to mark its entries in pairs, else 1.
   int (*timingPairing)(const DeviceHandle& handle);
-  // Optional: called before a DMA program is armed.
-  void (*prepareFormat)(DeviceHandle& handle, ColorFormat format);
+  // Optional: called before a DMA program is armed. Returns the format, or None when the board
+  // cannot deliver it.
+  ColorFormat (*prepareFormat)(DeviceHandle& handle, ColorFormat format);
   // Optional: GETDEVICEINFO's question for the video processor's identity.
   int32_t (*readMsvpIdentity)(DeviceHandle& handle, uint32_t value);
 };

@@ -45,29 +45,43 @@ void CheckAcquireGeometry(DeviceHandle& handle, FieldMask fields) {
   if (*text) SetErrorIfNone(handle, ErrorCode::IllegalArgument, text);
 }
 
-// A program without fields counts as armed.
-bool Arm(DeviceHandle& handle, DmaProgram* program, decltype(StartCaptureDma) start, SnapMode mode,
-         const char* errorTag) {
-  if (GetDmaFieldMask(program) == 0) return true;
-  if (kDigitizerBoard.prepareFormat) kDigitizerBoard.prepareFormat(handle, program->colorFormat);
+enum class Arming {
+  Done,  // also for a program without fields
+  Failed,
+  Refused,  // the board cannot deliver the program's colour format; no DMA was started
+};
+
+Arming Arm(DeviceHandle& handle, DmaProgram* program, decltype(StartCaptureDma) start,
+           SnapMode mode, const char* errorTag) {
+  if (GetDmaFieldMask(program) == 0) return Arming::Done;
+  if (kDigitizerBoard.prepareFormat &&
+      kDigitizerBoard.prepareFormat(handle, program->colorFormat) == ColorFormat::None) {
+    SetErrorFmt(handle, ErrorCode::IllegalArgument,
+                "Snap(%d,%d)%s - colour format %d! not possible on this board",
+                static_cast<int>(mode), 0, errorTag, static_cast<int>(program->colorFormat));
+    return Arming::Refused;
+  }
   CheckAcquireGeometry(handle, program->fieldMask);
   SetDmaProgramMode(program, mode);
   const Status status = start(handle, HardwareOf(handle), StartFieldDma);
   SetTableError(handle, status, "Snap(%d,%d)%s", static_cast<int>(mode), 0, errorTag);
-  return !Failed(status);
+  return Failed(status) ? Arming::Failed : Arming::Done;
 }
 
-void Snap(DeviceHandle& handle, SnapMode mode) {
+// False when a program is in a colour format that the board cannot deliver: the snap must then
+// request no field, or pixels of another size than the host expects would reach memory.
+bool Snap(DeviceHandle& handle, SnapMode mode) {
   DigitizerData& data = DigitizerOf(handle);
-  if (lastSnapMode.exchange(mode) == mode && !data.windowChanged) return;
+  if (lastSnapMode.exchange(mode) == mode && !data.windowChanged) return true;
 
   // The flag stays set after a failure, so that the next snap reports it too.
   data.windowChanged = true;
   const HardwareResources& hardware = *data.hardware;
-  if (!CheckFieldMasks(handle, hardware)) return;
-  const bool display = Arm(handle, hardware.displayProgram.get(), StartDisplayDma, mode, "so");
-  const bool capture = Arm(handle, hardware.captureProgram.get(), StartCaptureDma, mode, "sc");
-  data.windowChanged = !display || !capture;
+  if (!CheckFieldMasks(handle, hardware)) return true;
+  const Arming display = Arm(handle, hardware.displayProgram.get(), StartDisplayDma, mode, "so");
+  const Arming capture = Arm(handle, hardware.captureProgram.get(), StartCaptureDma, mode, "sc");
+  data.windowChanged = display != Arming::Done || capture != Arming::Done;
+  return display != Arming::Refused && capture != Arming::Refused;
 }
 
 // Polls at least once. False when the time ran out.
@@ -159,8 +173,12 @@ void ResumeAcquisition(DeviceHandle& handle) {
 
 int32_t SingleSnap(DeviceHandle& handle, uint16_t wait) {
   DigitizerData& data = DigitizerOf(handle);
-  Snap(handle, SnapMode::Single);
+  const bool deliverable = Snap(handle, SnapMode::Single);
   StoreTimeout(data, wait);
+  if (!deliverable) {
+    data.continuousSnap = false;
+    return static_cast<int32_t>(ErrorCode::IllegalArgument);
+  }
 
   const AcquireDef& definition = data.acquireDef;
   int32_t result = kSnapDone;
@@ -177,7 +195,7 @@ int32_t SingleSnap(DeviceHandle& handle, uint16_t wait) {
 }
 
 void ContinousSnap(DeviceHandle& handle) {
-  Snap(handle, SnapMode::Continuous);
+  if (!Snap(handle, SnapMode::Continuous)) return;
   DataOf(handle).continuousSnap = true;
   ResumeAcquisition(handle);
 }

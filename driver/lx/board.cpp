@@ -117,8 +117,7 @@ constinit const DigitizerBoard kDigitizerBoard{
     .applyVideoMode = ApplyVideoModeLx,
     .maxPixelClock = MaxPixelClockLx,
     .timingPairing = TimingPairingLx,
-    .prepareFormat = [](DeviceHandle& handle,
-                        ColorFormat format) { SelectSignalVariant(handle, format); },
+    .prepareFormat = SelectSignalVariant,
     .readMsvpIdentity = nullptr,
 };
 

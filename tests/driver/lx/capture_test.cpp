@@ -11,6 +11,10 @@ bool TakesBytePixels() { return kdsim::Inspect().port50 & 0x40; }
 // Both channels' bytes side by side.
 uint32_t AsTwoChannels(kdsim::Rgb colour, int /*x*/) { return kdsim::Grey(colour) * 0x0101; }
 
+Error Refused(const std::string& snap, const char* program) {
+  return Illegal((snap + program + " - colour format 6! not possible on this board").c_str());
+}
+
 std::vector<int> MarksAfter(const Device& device, const std::string& line, int ram = 0) {
   EXPECT_EQ(device.Run(line), kOk);
   EXPECT_EQ(device.Run("LOADTIMINGRAM"), kOk);
@@ -77,6 +81,43 @@ TEST_F(LxCapture, SignalVariantFollowsTheArmedProgram) {
   snapInto(0);
   EXPECT_TRUE(TakesBytePixels());
   EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 1}, AsGrey));
+}
+
+// The LX-A has one channel and so no byte pixels. It opens in colour mode 0 all the same, and a
+// snap that would want them must leave memory alone, whether they go to the capture buffer or to a
+// display of 8 bits.
+TEST_F(LxCapture, LxAStartsNoCaptureInBytePixels) {
+  const struct {
+    uint16_t displayBits;
+    uint32_t target;
+    const char* program;
+  } cases[] = {{32, 0, "sc"}, {8, KD_TARGET_DISPLAY, "so"}};
+  for (const auto& [displayBits, target, program] : cases) {
+    SCOPED_TRACE(program);
+    const Device device = Open({.boards = {{.type = BoardType::LxA}},
+                                .display = kdsim::DisplaySetup{.bitsPerPixel = displayBits},
+                                .freeRunning = false});
+    EXPECT_EQ(CALL(device, SelColorMode, KD_QUERY), 0);
+    ASSERT_EQ(device.HandBack([&](AcquireDef& definition) {
+      definition.target[KD_ODD] = definition.target[KD_EVEN] = target;
+    }),
+              kOk);
+    const uint32_t dmaWrites = kdsim::Inspect().counters.dmaRegisterWrites;
+    EXPECT_EQ(device.Run("SINGLESNAP 1"), Refused("Snap(1,0)", program));
+    EXPECT_EQ(device.Run("CONTINOUSSNAP"), Refused("Snap(-1,0)", program));
+    kdsim::Step(100 * kdsim::kMillisecond);
+    EXPECT_THAT(kdsim::CapturedFields(), IsEmpty());
+    EXPECT_EQ(kdsim::Inspect().counters.dmaRegisterWrites, dmaWrites);
+    EXPECT_EQ(CALL(device, GetDeviceInfo, 14, 0, 0), 0) << "no continuous capture";
+  }
+
+  // In words, the missing second channel gives the high bytes.
+  const Device device = Open(BoardType::LxA);
+  ASSERT_EQ(device.HandBack(), kOk);
+  ASSERT_EQ(device.Run("SINGLESNAP 1"), Refused("Snap(1,0)", "sc"));
+  ASSERT_EQ(device.Run("SELCOLORMODE 7"), kOk);
+  ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 2}, AsGrey));
 }
 
 TEST_F(LxCapture, OldestBoardsMarkBytePixelsInPairs) {
