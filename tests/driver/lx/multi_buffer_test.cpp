@@ -1,5 +1,7 @@
 // The three exports with which a host captures into a ring of buffers.
+#include <array>
 #include <cstring>
+#include <optional>
 
 #include "tests/driver/lx/lx_test.h"
 
@@ -89,6 +91,69 @@ TEST_F(LxMultiBuffer, RingTakes200ConsecutiveFrames) {
   }
   EXPECT_EQ(Terminate(), 1);
   EXPECT_EQ(Starts(), Offsets(0, kWidth));
+}
+
+// A host that does what docs/hosts.md says, in its order, through the slots and the exports. Every
+// field has to land in the ring's next buffer, and each buffer, read through a bank as the host
+// reads it, has to hold the two fields that went there last.
+TEST_F(LxMultiBuffer, HostsOrderFillsEveryBufferInTurn) {
+  constexpr int kBuffers = 3;
+  constexpr int kRounds = 3;
+  const Device device = Open(BoardType::Lx);
+  DeviceHandle* const handle = device.Handle();
+  ASSERT_EQ(device.HandBack(), kOk);
+  program_ = KD_CAPTURE_PROGRAM(handle);
+  KD_CALL(handle, SetIntrMask)(handle, KD_INTR_EVEN_END | KD_INTR_ODD_END);
+  KD_CALL(handle, SelIntr)(handle, 1);
+  KD_CALL(handle, ContinousSnap)(handle);
+  ASSERT_EQ(Initialise(2 * kBuffers, kFrameBytes), 1);
+  ASSERT_EQ(device.TakeError(), kOk);
+
+  const size_t before = kdsim::CapturedFields().size();
+  unsigned even = 0;
+  unsigned odd = 0;
+  while (odd < kBuffers * kRounds) {
+    const uint32_t events = KD_CALL(handle, WaitForIntr)(handle, 0, 0);
+    ASSERT_NE(events & (KD_INTR_EVEN_END | KD_INTR_ODD_END), 0U);
+    if (events & KD_INTR_EVEN_END) Isr(2 * (++even % kBuffers));
+    if (events & KD_INTR_ODD_END) Isr(2 * (++odd % kBuffers) + 1);
+  }
+  KD_CALL(handle, StopContinousSnap)(handle);
+  ASSERT_EQ(Terminate(), 1);
+  ASSERT_EQ(device.TakeError(), kOk);
+
+  // The fields since the start, and the buffer that each of them had to go to.
+  const std::vector<kdsim::CapturedField> all = kdsim::CapturedFields();
+  const std::vector<kdsim::CapturedField> fields(all.begin() + before, all.end());
+  ASSERT_GE(fields.size(), 2U * kBuffers * kRounds - 1);
+  const uint32_t base = device->accessPhysical[KD_ACCESS_CAPTURE];
+  std::array<std::optional<kdsim::CapturedField>, 2 * kBuffers> last;
+  int count[2] = {0, 0};
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const kdsim::CapturedField& field = fields[i];
+    SCOPED_TRACE(i);
+    if (i > 0) {
+      EXPECT_NE(field.odd, fields[i - 1].odd) << "a field was lost";
+    }
+    const int buffer = count[field.odd]++ % kBuffers;
+    EXPECT_EQ(field.address, base + buffer * kFrameBytes + field.odd * kWidth);
+    EXPECT_FALSE(field.cut);
+    last[2 * buffer + field.odd] = field;
+  }
+
+  for (int buffer = 0; buffer < kBuffers; ++buffer) {
+    SCOPED_TRACE(buffer);
+    ASSERT_EQ(device.Run("DEFINEBANK 30 " + std::to_string(buffer * kFrameBytes) + " 768 1 1"),
+              kOk);
+    std::vector<uint8_t> pixels(kFrameBytes);
+    KD_CALL(handle, ReadBlock)(handle, 30, 0, 0, kWidth, 576, 1, pixels.data());
+    ASSERT_EQ(device.TakeError(), kOk);
+    for (const int kind : {0, 1}) {
+      ASSERT_TRUE(last[2 * buffer + kind].has_value());
+      EXPECT_TRUE(ShowsField({pixels.data() + kind * kWidth, 1, 1, kWidth, 288, 2 * kWidth},
+                             *last[2 * buffer + kind], AsGrey));
+    }
+  }
 }
 
 TEST_F(LxMultiBuffer, ListBeginsWhereTheProgramPoints) {
