@@ -33,8 +33,11 @@
 //   colour space on   Rgb555(c) is the index; format 0 is channel 0, channel 2 and format 1 is
 //                     channels 0, 1, 2 and a zero; Grey(c) passes unchanged
 //
-// LX is monochrome and its tables always act; those never loaded are 0. With a and b the entries
-// for Grey(c) in the selected table of chips 0 and 1 (the LX-A has no chip 1: b is 0)
+// LX is monochrome and its tables always act; those never loaded are 0. The mode word of formats 0
+// and 6 brings format 6 while bit 6 of port 0x50, the signal variant, is set, and format 0 while it
+// is clear, on the LX-A too; the window and the end address that the bridge was given do not
+// count. With a and b the entries for Grey(c) in the selected table of chips 0 and 1 (the LX-A has
+// no chip 1: b is 0)
 //   format 6     a in even, b in odd columns
 //   format 0     a, b
 //   format 1     a, a, a, 0

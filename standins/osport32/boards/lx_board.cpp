@@ -95,6 +95,7 @@ class LxBoard : public DigitizerBoard {
     raster.monochrome = true;
   }
 
+  // Bytes while the channels take turns, whatever window the bridge has.
   std::optional<Layout> Deliver(Layout layout, bool /*wordsFit*/) const override {
     return layout == Layout::Word && (state.port50 & kBytePixels) ? Layout::Grey : layout;
   }

@@ -120,6 +120,40 @@ TEST_F(LxCapture, LxAStartsNoCaptureInBytePixels) {
   EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 2}, AsGrey));
 }
 
+// Formats 0 and 6 share one mode word. What arrives follows the board's signal variant bit alone,
+// not the window that the driver armed, or a wrong variant would pass unseen.
+TEST_F(LxCapture, SignalVariantBitAloneDecidesThePixelSize) {
+  const struct {
+    BoardType board;
+    const char* colourMode;
+    bool bytes;
+    int bytesPerPixel;
+    Encode encode;
+  } cases[] = {
+      {BoardType::Lx, "SELCOLORMODE 0", false, 2, AsTwoChannels},
+      {BoardType::LxVs, "SELCOLORMODE 7", true, 1, AsGrey},
+      // Without the second channel, every second byte stays empty.
+      {BoardType::LxA, "SELCOLORMODE 7", true, 1,
+       [](kdsim::Rgb colour, int x) { return x % 2 ? 0U : uint32_t{kdsim::Grey(colour)}; }},
+  };
+  for (const auto& [board, colourMode, bytes, bytesPerPixel, encode] : cases) {
+    SCOPED_TRACE(colourMode);
+    const Device device = Open(board);
+    ASSERT_EQ(device.HandBack(), kOk);
+    ASSERT_EQ(device.Run(colourMode), kOk);
+    ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+    ASSERT_NE(TakesBytePixels(), bytes);
+    ASSERT_EQ(device.Run(bytes ? "CHIPWRITEDATA 5 0 64 6 1 1" : "CHIPWRITEDATA 5 0 64 6 1 0"), kOk);
+    ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+
+    const kdsim::CapturedField field = kdsim::CapturedFields().back();
+    EXPECT_EQ(field.cut, !bytes) << "words overrun a window of bytes";
+    const uint8_t* line = kdsim::Memory(field.address, 768 * bytesPerPixel);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(ShowsField({line, bytesPerPixel, 1, 768, 1}, field, encode));
+  }
+}
+
 TEST_F(LxCapture, OldestBoardsMarkBytePixelsInPairs) {
   const Device device = Open(kdsim::BoardSetup{.type = BoardType::Lx, .revision = "1.29"});
   EXPECT_THAT(MarksAfter(device, "SETVIDEOTIMING 2 10 29 10 0 0"),
