@@ -1,7 +1,5 @@
 #include "plugins/exports.h"
 
-#include <windows.h>
-
 #include <exception>
 
 namespace kd {
@@ -9,16 +7,6 @@ namespace kd {
 constexpr int32_t kFunctionCount = 1;
 
 extern "C" {
-
-// The library has nothing to set up or tear down, whatever the reason.
-BOOL WINAPI DllEntryPoint(HINSTANCE /*library*/, DWORD /*reason*/, void* /*reserved*/) {
-  return TRUE;
-}
-
-// The C++ runtime's own entry routine calls this once it has set itself up.
-BOOL WINAPI DllMain(HINSTANCE library, DWORD reason, void* reserved) {
-  return DllEntryPoint(library, reason, reserved);
-}
 
 int32_t __stdcall GetFunctionCount() noexcept { return kFunctionCount; }
 

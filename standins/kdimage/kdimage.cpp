@@ -2,19 +2,20 @@
 // be touched, so an overrun of a single byte is a crash.
 #include "plugins/host/kdimage.h"
 
-#include <windows.h>
-
 #include <new>
+
+#include "standins/kdimage/pages.h"
 
 namespace kd {
 namespace {
 
-constexpr uint32_t kPageSize = 4096;
 constexpr uint32_t kLargestImage = 1 << 30;
 
 struct Image {
   TIMAGE header;
   int32_t updates;
+  uint32_t size;    // of the pixels
+  uint32_t usable;  // bytes ahead of the guard page
 };
 
 }  // namespace
@@ -26,14 +27,10 @@ TIMAGE* __stdcall ImgCreate(uint32_t width, uint32_t height, uint16_t bitsPerPix
   const uint32_t size = pitch * height;
   const uint32_t usable = (sizeof(Image) + size + kPageSize - 1) / kPageSize * kPageSize;
 
-  void* const pages = VirtualAlloc(nullptr, usable + kPageSize, MEM_RESERVE, PAGE_NOACCESS);
+  void* const pages = AllocateGuardedPages(usable);
   if (!pages) return nullptr;
-  if (!VirtualAlloc(pages, usable, MEM_COMMIT, PAGE_READWRITE)) {
-    VirtualFree(pages, 0, MEM_RELEASE);
-    return nullptr;
-  }
-
-  TIMAGE& header = (new (pages) Image{})->header;
+  TIMAGE& header =
+      (new (pages) Image{.header = {}, .updates = 0, .size = size, .usable = usable})->header;
   header.data = static_cast<uint8_t*>(pages) + usable - size;
   header.pitch = pitch;
   header.width = width;
@@ -51,9 +48,15 @@ int32_t __stdcall ImgUpdate(TIMAGE* image) { return ++reinterpret_cast<Image*>(i
 
 // For the tests, which play the host.
 extern "C" {
-void __stdcall StandInFreeImage(TIMAGE* image) { VirtualFree(image, 0, MEM_RELEASE); }
+void __stdcall StandInFreeImage(TIMAGE* image) {
+  FreeGuardedPages(image, reinterpret_cast<Image*>(image)->usable);
+}
 int32_t __stdcall StandInImageUpdates(TIMAGE* image) {
   return reinterpret_cast<Image*>(image)->updates;
+}
+// Whatever its header says by now.
+uint32_t __stdcall StandInImageBytes(TIMAGE* image) {
+  return reinterpret_cast<Image*>(image)->size;
 }
 }
 

@@ -10,7 +10,10 @@ namespace kd::test {
 
 class FakeObject {
  public:
-  FakeObject() { operations_.fill(reinterpret_cast<void*>(&WrongPosition)); }
+  FakeObject() {
+    operations_.fill(reinterpret_cast<void*>(&WrongPosition));
+    table_ = operations_.data();
+  }
   FakeObject(const FakeObject&) = delete;
   FakeObject& operator=(const FakeObject&) = delete;
 
@@ -26,7 +29,7 @@ class FakeObject {
     std::_Exit(EXIT_FAILURE);
   }
 
-  [[maybe_unused]] void** table_ = operations_.data();
+  [[maybe_unused]] void** table_;  // first, where a table pointer is
   std::array<void*, 128> operations_;
 };
 

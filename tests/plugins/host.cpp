@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
-#include <utility>
 
 namespace kd::test {
 namespace {
@@ -70,29 +69,6 @@ Image MakeImage(uint32_t pitch, uint32_t width, uint32_t height, uint16_t bits) 
 int LiveFunctions() {
   static const HMODULE library = LoadLibraryA("plugbase.dll");
   return CallProcedure(library, "StandInLiveFunctions", {});
-}
-
-Grabber::Grabber() {
-  Provide(9, RefreshImage);
-  Provide(17, SendCommand);
-  Provide(18, RestartAcquisition);
-  Provide(26, IsAcquiring);
-  Provide(29, GetGrabberCaps);
-  Provide(63, GetGrabberType);
-  Provide(114, LogText);
-}
-
-std::vector<std::string> Grabber::TakeCalls() { return std::exchange(calls_, {}); }
-
-void Grabber::RefreshImage(Grabber* self) { self->calls_.emplace_back("refresh"); }
-void Grabber::SendCommand(Grabber* self, const char* text) { self->calls_.emplace_back(text); }
-void Grabber::RestartAcquisition(Grabber* self) { self->calls_.emplace_back("restart"); }
-int Grabber::IsAcquiring(Grabber* self) { return self->acquiring ? 0x100 : 0; }
-uint8_t** Grabber::GetGrabberCaps(Grabber* self) { return &self->capsPointer_; }
-// The upper bits of an 8-bit result may hold anything.
-uint32_t Grabber::GetGrabberType(Grabber* self) { return 0xABCDEF00 | self->type; }
-void Grabber::LogText(Grabber* self, int level, const char* text, ...) {
-  self->calls_.push_back(std::to_string(level) + " " + text);
 }
 
 Plugin::Plugin(const char* file) : library_(LoadLibraryA(file)) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/desktop/fake_object.h"
+#include "tests/plugins/grabber.h"
 
 namespace kd::test {
 
@@ -55,31 +55,6 @@ using Image = std::unique_ptr<Header, ImageDeleter>;
 Image MakeImage(uint32_t pitch, uint32_t width, uint32_t height, uint16_t bits);
 int UpdatesOf(const Image& image);
 int LiveFunctions();
-
-class Grabber : public FakeObject {
- public:
-  Grabber();
-
-  // What was called since the last time: commands as they are, "refresh", "restart", and log texts
-  // behind their level.
-  std::vector<std::string> TakeCalls();
-
-  uint8_t caps[2] = {0, 0xD0};
-  uint8_t type = 3;
-  bool acquiring = false;
-
- private:
-  static void __stdcall RefreshImage(Grabber* self);
-  static void __stdcall SendCommand(Grabber* self, const char* text);
-  static void __stdcall RestartAcquisition(Grabber* self);
-  static int __stdcall IsAcquiring(Grabber* self);
-  static uint8_t** __stdcall GetGrabberCaps(Grabber* self);
-  static uint32_t __stdcall GetGrabberType(Grabber* self);
-  static void __cdecl LogText(Grabber* self, int level, const char* text, ...);
-
-  uint8_t* capsPointer_ = caps;
-  std::vector<std::string> calls_;
-};
 
 template <typename Pointee>
 uint32_t Word(Pointee* pointer) {
