@@ -59,9 +59,20 @@ int32_t TImgConv::CalculateImage(const TIMAGE* input, TIMAGE* output) noexcept {
   return 1;
 }
 
+// The host owns the images, so the one at the address of the last one built may have been freed
+// and made anew, or pointed at other pixels. It is still the one built while it has the pixels and
+// the header that it was given here.
+bool TImgConv::IsOutputImage(const TIMAGE& image) const {
+  return &image == outputImage_ && image.data == outputHeader_.data &&
+         image.pitch == outputHeader_.pitch && image.width == outputHeader_.width &&
+         image.height == outputHeader_.height &&
+         image.bytesPerPixel == outputHeader_.bytesPerPixel &&
+         image.bitsPerPixel == outputHeader_.bitsPerPixel;
+}
+
 // Of any other image than the last one built, only the header is known.
 uint32_t TImgConv::CapacityOf(const TIMAGE& output) const {
-  return &output == outputImage_ ? outputCapacity_ : ImageBytes(output);
+  return IsOutputImage(output) ? outputCapacity_ : ImageBytes(output);
 }
 
 TIMAGE* TImgConv::CreateOutputImage(const TIMAGE* input) noexcept {
@@ -72,6 +83,7 @@ TIMAGE* TImgConv::CreateOutputImage(const TIMAGE* input) noexcept {
   outputImage_ =
       ImgCreate(WidthToHold(*input), input->height, input->bitsPerPixel, input->bytesPerPixel, 0);
   outputCapacity_ = outputImage_ ? ImageBytes(*outputImage_) : 0;
+  if (outputImage_) outputHeader_ = *outputImage_;
   SyncInputImage(*input);
   WriteOutputHeader(outputImage_);
   return outputImage_;
@@ -86,10 +98,11 @@ void TImgConv::SyncInputImage(const TIMAGE& input) {
   }
 }
 
-void TImgConv::WriteOutputHeader(TIMAGE* image) const {
+void TImgConv::WriteOutputHeader(TIMAGE* image) {
   if (!image) return;
   DescribeOutput(parameters_, CapacityOf(*image), *image);
   ImgUpdate(image);
+  if (image == outputImage_) outputHeader_ = *image;
 }
 
 void TImgConv::ApplyParameters(const TImgConvParams& block) {

@@ -33,13 +33,15 @@ class TImgConv final : public TFunction {
 
  private:
   void SyncInputImage(const TIMAGE& input);
-  void WriteOutputHeader(TIMAGE* image) const;
+  void WriteOutputHeader(TIMAGE* image);
+  bool IsOutputImage(const TIMAGE& image) const;
   uint32_t CapacityOf(const TIMAGE& output) const;
 
   std::unique_ptr<TFormImgConv> dialog_;
   TImgConvParams parameters_{};
   TGrabber* grabber_ = nullptr;
   TIMAGE* outputImage_ = nullptr;  // the last one built; the host owns it
+  TIMAGE outputHeader_{};          // the header that it was last given here
   uint32_t bufferSize_ = 0;        // bytes of the input that it was built for
   uint32_t outputCapacity_ = 0;    // bytes that it has, whatever its header says by now
 };

@@ -106,6 +106,17 @@ TEST_F(Reformat, CopiesPaddedLinesWhole) {
   EXPECT_EQ(BytesOf(output, 1600), BytesOf(input, 1600));
 }
 
+// The host owns the images that it is given: it may free the last one built and get another one
+// at its address, or point it at other pixels. Only its header then says what it holds.
+TEST_F(Reformat, TakesAnOutputImageThatTheHostChangedAtItsHeader) {
+  const Image input = MakeImage(4000, 4000, 1, 8);
+  const Image output = plugin.CreateOutput(input);
+  const Image other = MakeImage(100, 100, 1, 8);
+  *output = *other;
+  plugin.Calculate(input, output);
+  EXPECT_EQ(BytesOf(other, 100), BytesOf(input, 100));
+}
+
 // Both images end at a page that cannot be touched.
 TEST_F(Reformat, NoBlockLeadsOutsideTheImages) {
   const Image input = MakeImage(64, 64, 48, 8);
