@@ -44,6 +44,8 @@ class DefaultAccess : public ImageTest {
       for (int x = 0; x < 64; ++x) hostImage[y][x] = static_cast<uint8_t>(y * 64 + x);
     }
     hostBytesPerPixel = bytesPerPixel;
+    calls.clear();
+    released.clear();
     Device device = Start(BoardType::Zeta).OpenWith(nullptr, nullptr, HostInit);
     EXPECT_EQ(device.OpenResult(), 0);
     EXPECT_EQ(CALL(device, SetAOI, 10, 20, 40, 30), 0);

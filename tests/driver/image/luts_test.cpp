@@ -10,7 +10,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-using Tables = ImageTest;
 using Table = std::vector<uint16_t>;
 
 struct Handed {
@@ -33,6 +32,15 @@ void KD_CDECL RecordStretch(DeviceHandle*, uint16_t lut, uint16_t x0, uint16_t y
                             uint16_t y1) {
   stretches.push_back({lut, x0, y0, x1, y1});
 }
+
+class Tables : public ImageTest {
+ protected:
+  // Nothing that an earlier test recorded.
+  Tables() {
+    handed.clear();
+    stretches.clear();
+  }
+};
 
 // Levels held at both ends, and a ramp between the two points that ends a step short of the
 // higher level.
