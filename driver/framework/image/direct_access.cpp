@@ -29,10 +29,6 @@ struct Pixels {
   int32_t height;
 };
 
-bool InAoi(const DeviceHandle& handle, int32_t x, int32_t y) {
-  return x >= 0 && y >= 0 && x <= handle.aoiWidth && y <= handle.aoiHeight;
-}
-
 // Nothing when the rectangle would leave the bank's memory.
 std::optional<Pixels> Locate(DeviceHandle& handle, int bank, const Rectangle& area) {
   const std::optional<BankEntry> entry = GetBank(handle, bank);
@@ -156,6 +152,10 @@ void WriteBlock(DeviceHandle& handle, int16_t bank, int32_t x, int32_t y, int32_
 }
 
 }  // namespace
+
+bool InAoi(const DeviceHandle& handle, int32_t x, int32_t y) {
+  return x >= 0 && y >= 0 && x <= handle.aoiWidth && y <= handle.aoiHeight;
+}
 
 void InstallDirectAccess(DeviceHandle& handle) {
   Install<Slot::ReadPixel, ReadPixel>(handle);

@@ -6,6 +6,7 @@
 #include "driver/framework/base/file.h"
 #include "driver/framework/commands/slots.h"
 #include "driver/framework/image/banks.h"
+#include "driver/framework/image/direct_access.h"
 #include "driver/framework/image/file_formats.h"
 
 namespace kd {
@@ -41,6 +42,15 @@ void Save(DeviceHandle& handle, const ImageArea& area, const char* name, const R
   const Buffer<uint8_t> row = MakeBuffer<uint8_t>(layout.bytes);
   const Buffer<char> fileBuffer = MakeBuffer<char>(kFileBufferSize);
   if (!row || !fileBuffer) return SetErrorIfNone(handle, ErrorCode::OutOfMemory);
+  // Rows beyond the area of interest repeat the one before them, but a save that cannot even
+  // begin keeps whatever file has the name. The row slot says why. Without the driver's board data
+  // the banks are a host's, behind its own pixel handlers, and those judge them.
+  const bool refused =
+      HasBoardData(handle) && (!FindBank(handle, area.bank) || !InAoi(handle, area.x, area.y));
+  if (refused) {
+    return CallSlot<Slot::ReadRow>(handle, area.bank, area.x, area.y, area.width, layout.step,
+                                   row.get());
+  }
   File file = OpenFile(name, "wb");
   if (!file) return SetErrorIfNone(handle, ErrorCode::FileCreate, name);
   std::setvbuf(file.get(), fileBuffer.get(), _IOFBF, kFileBufferSize);

@@ -122,5 +122,14 @@ TEST_F(DefaultAccess, RowsOfBytesGoThroughTheRowAddress) {
   EXPECT_EQ(device.TakeError(), kOk);
 }
 
+// A host's own banks are its pixel handlers' business: the driver's table does not judge a save.
+TEST_F(DefaultAccess, ImageFilesGoThroughTheHostsPixels) {
+  const Device device = OpenHost(2);
+  CALL(device, SaveImage, 33, 3, 4, 6, 2, "host.raw", 0);
+  EXPECT_EQ(device.TakeError(), (Error{50, ""})) << "the header's colour mode, which it lacks";
+  EXPECT_EQ(ReadBytes("host.raw"), Bytes(4, 3, 6) + Bytes(5, 3, 6));
+  EXPECT_EQ(calls.size(), 12U);
+}
+
 }  // namespace
 }  // namespace kdtest::image

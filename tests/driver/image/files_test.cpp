@@ -219,6 +219,47 @@ TEST_F(Files, RowsOutsideTheAreaOfInterestRepeatTheLastOne) {
                                         Pixels(image, view, 0, 1, 2, 1) + std::string(2, '\0'));
 }
 
+// A save that is refused at its bank or its origin creates no file and keeps the one there.
+TEST_F(Files, ARefusedSaveLeavesTheFileAlone) {
+  const Device device = OpenCaptured(kGrey);
+  CALL(device, SetAOI, 10, 20, 100, 50);
+  const struct {
+    int bank, x, y;
+    Error error;
+  } refusals[] = {
+      {33, 0, 0, OutOfRange("GetBank(..,33!,..), bank undefined")},
+      {50, 0, 0, OutOfRange("GetBank(..,50!,..), illegal area")},
+      {16, 0, 0, OutOfRange("GetBank(..,16!,..), space undefined")},  // no second plane in grey
+      {15, 101, 0, OutOfRange("ReadRow(..,15,[101,0]!,4,1,..)")},
+      {15, 0, 51, OutOfRange("ReadRow(..,15,[0,51]!,4,1,..)")},
+      {15, -1, 0, OutOfRange("ReadRow(..,15,[-1,0]!,4,1,..)")},
+      {15, 0, -3, OutOfRange("ReadRow(..,15,[0,-3]!,4,1,..)")},
+  };
+  WriteBytes("frame.img", "an earlier picture");
+  for (const auto& [bank, x, y, error] : refusals) {
+    for (const uint16_t format : {kRaw, kKdiff, kBmp}) {
+      SCOPED_TRACE(testing::Message()
+                   << "bank " << bank << " at " << x << ", " << y << ", format " << format);
+      Save(device, bank, x, y, 4, 2, "frame.img", format);
+      EXPECT_EQ(device.TakeError(), error);
+      EXPECT_EQ(ReadBytes("frame.img"), "an earlier picture");
+      Save(device, bank, x, y, 4, 2, "new.img", format);
+      EXPECT_EQ(device.TakeError(), error);
+      EXPECT_FALSE(fs::exists("new.img"));
+    }
+  }
+}
+
+// Before INITBOARD no bank views memory: a save in the INI section creates nothing.
+TEST_F(Files, ASaveBeforeInitBoardCreatesNoFile) {
+  const Driver& driver = Start(BoardType::Zeta);
+  for (const char* format : {"0", "1", "2"}) {
+    const Device device = driver.Open({std::string("SAVEIMAGE 6 0 0 4000 3 early.img ") + format});
+    EXPECT_EQ(device.OpenResult(), 23) << format;
+    EXPECT_FALSE(fs::exists("early.img")) << format;
+  }
+}
+
 std::string Ramp(size_t bytes, int seed) {
   std::string ramp(bytes, '\0');
   for (size_t i = 0; i < bytes; ++i) ramp[i] = static_cast<char>(seed + i * 7 + i / 251);
