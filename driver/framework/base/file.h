@@ -26,7 +26,11 @@ inline bool WriteExactly(const File& file, const void* bytes, size_t count) {
   return std::fwrite(bytes, 1, count, file.get()) == count;
 }
 
-// False when buffered bytes could not be written.
-inline bool CloseFile(File file) { return std::fclose(file.release()) == 0; }
+// False when buffered bytes could not be written. The flush is checked by itself, because some C
+// runtimes close a stream whose last flush failed and still answer success.
+inline bool CloseFile(File file) {
+  const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
+  return std::fclose(file.release()) == 0 && flushed;
+}
 
 }  // namespace kd

@@ -363,8 +363,8 @@ TEST_F(Files, SaveFailuresNameTheFile) {
   EXPECT_EQ(device.TakeError(), (Error{2, longName.substr(0, KD_ERROR_TEXT_SIZE - 1)}));
 }
 
-#ifndef _WIN32
-// The disk fills up in a row, or once the last bytes go out at the close.
+// The disk fills up in a row, or once the last bytes go out at the close. Under Wine the scratch
+// folder's drive is the root of the Unix files, so the name finds the same device there.
 TEST_F(Files, AFullDiskIsAWriteError) {
   const Device device = OpenCaptured(kRgb32);
   for (const auto& [bank, w, h, format] : {std::tuple{8, 4, 4, kRaw},
@@ -375,7 +375,6 @@ TEST_F(Files, AFullDiskIsAWriteError) {
     EXPECT_EQ(device.TakeError(), (Error{4, "/dev/full"})) << bank << " " << w;
   }
 }
-#endif
 
 // Fails the first, second ... allocation of the command until it succeeds.
 void FailEachAllocation(const Device& device, const std::function<void()>& command,
