@@ -26,6 +26,16 @@ bool IsHardwareItem(uint16_t item) {
          (item >= kItemReadDevice && item <= kItemStartWaitOff);
 }
 
+// Without a tick there is no rate, and no delay: a negative one is what makes INITBOARD measure.
+constexpr int32_t kNoDelay = -1;
+
+int32_t AnswerOrNoTicks(DeviceHandle& handle, std::optional<int32_t> answer, const char* function,
+                        int32_t none) {
+  if (answer) return *answer;
+  ReportNoTicks(handle, function);
+  return none;
+}
+
 int32_t GetStatus(DeviceHandle& handle, uint16_t sub, uint32_t value) {
   switch (sub) {
     case kSignalStatus: {
@@ -87,9 +97,11 @@ int32_t GetHardwareInfo(DeviceHandle& handle, uint16_t item, uint16_t sub, uint3
     case kItemClearAbortRegister:
       return WriteControl(handle, kAbortRegister, 0);
     case kItemMeasureRate:
-      return MeasureRegisterAccessRate(RegistersOf(handle), sub);
+      return AnswerOrNoTicks(handle, MeasureRegisterAccessRate(RegistersOf(handle), sub),
+                             "MeasureRegisterAccessRate", 0);
     case kItemAdaptRate:
-      return AdaptRegisterAccessRate(RegistersOf(handle), sub);
+      return AnswerOrNoTicks(handle, AdaptRegisterAccessRate(RegistersOf(handle), sub),
+                             "AdaptRegisterAccessRate", kNoDelay);
     case kItemAcquireEnable:
       return WriteControl(handle, kAcquireEnable, sub);
     case kItemSyncPolarity:

@@ -87,7 +87,11 @@ Status ResetBridge(DeviceHandle& /*handle*/, HardwareResources& hardware) {
 
 void SetUpSerialBus(DeviceHandle& handle) {
   const RegisterObject& registers = RegistersOf(handle);
-  if (GetFastI2CDelay() < 0) StoreFastI2CDelay(AdaptRegisterAccessRate(registers, 0));
+  if (GetFastI2CDelay() < 0) {
+    const std::optional<int32_t> delay = AdaptRegisterAccessRate(registers, 0);
+    if (!delay) return ReportNoTicks(handle, "AdaptRegisterAccessRate");
+    StoreFastI2CDelay(*delay);
+  }
   SetPrstBit(registers);
   SetSportFastMode();
 }

@@ -13,10 +13,11 @@ inline void DelayMilliseconds(uint32_t milliseconds) { osDelay(milliseconds * 10
 // Milliseconds since `tick`, also across the counter's wrap.
 inline uint32_t TicksSince(uint32_t tick) { return osGetTickCount() - tick; }
 
-// Polls until the millisecond tick has advanced by `ticks`.
+// Polls until the millisecond tick has advanced by `ticks`, or has stood still for too long.
 void WaitTicks(uint32_t ticks);
 
-// Waits for the next edge of the millisecond tick and returns the new value.
+// Waits for the next edge of the millisecond tick and returns the new value. A tick that stands
+// still ends the wait too, with the value it stands at.
 uint32_t WaitTimerTick();
 
 // A running timer of the kernel-driver layer.

@@ -35,7 +35,7 @@ struct BoardDriver {
 
   // INITBOARD, in this order.
   ResetHardware resetHardware;
-  void (*setUpSerialBus)(DeviceHandle& handle);  // optional
+  void (*setUpSerialBus)(DeviceHandle& handle);  // optional; an error it sets ends INITBOARD
   // Runs after the board record was read, also when that failed. Returns the board type that the
   // record must name, or null for no test.
   const char* (*identifyBoard)(DeviceHandle& handle);

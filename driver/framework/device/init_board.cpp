@@ -151,6 +151,7 @@ void InitBoard(DeviceHandle& handle) {
 
   LogPrint("\n****** Base Board Setup ******\n");
   if (kBoardDriver.setUpSerialBus) kBoardDriver.setUpSerialBus(handle);
+  if (AbortOnError(handle)) return;
   ReadAndShareRecord(handle, data);
   const char* expectedType = kBoardDriver.identifyBoard(handle);
   if (expectedType && !CheckBoardType(handle, data, expectedType)) return;

@@ -95,11 +95,12 @@ TEST_F(BridgeInside, AnOddFieldAloneLeavesTheEvenRegistersAlone) {
   EXPECT_EQ(At(0x30), 0U);
 }
 
-TEST(TimerTick, AWaitForItEndsAlsoWhenItStandsStill) {
+TEST(TimerTick, WaitsForItEndAlsoWhenItStandsStill) {
   kdsim::Install({.freeRunning = false, .firstTick = UINT32_MAX});
   EXPECT_EQ(WaitTimerTick(), 0U);
   kdsim::SetFaults({.frozenTick = true});
   EXPECT_EQ(WaitTimerTick(), UINT32_MAX);
+  WaitTicks(2);
 }
 
 }  // namespace

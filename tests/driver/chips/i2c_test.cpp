@@ -245,5 +245,34 @@ TEST_F(AccessRate, InitBoardMeasuresOnlyWhileThereIsNoDelay) {
   EXPECT_THAT(logOf("C.LOG", "SetFastI2CDelay -1L"), HasSubstr("register access delay = 0\n"));
 }
 
+// Without a tick that moves there is no rate: INITBOARD gives up instead of waiting for one.
+TEST_F(AccessRate, ATickThatStandsStillEndsTheMeasurementWithAnError) {
+  for (const BoardType board : {Zeta, Lx}) {
+    SCOPED_TRACE(testing::PrintToString(board));
+    const Driver& driver = Start(board);
+    kdsim::SetFaults({.frozenTick = true});
+    Device device = driver.Open({kLogToFile});
+    EXPECT_EQ(device.OpenResult(), 34);
+    EXPECT_EQ(device.TakeError(),
+              (Error{KD_ERROR_FLAG_ABORTED | 34, "AdaptRegisterAccessRate - no timer ticks"}));
+    EXPECT_THAT(Log(), HasSubstr("- error : no timer ticks happened !\n\nTessara initialization "
+                                 "aborted with Error #34 / "));
+    device.Close();
+
+    // With a delay given there is nothing to measure, and the pauses around the board record's
+    // read end by themselves.
+    const Device given = driver.Open({"SetFastI2CDelay 5L"});
+    EXPECT_EQ(given.OpenResult(), 0);
+  }
+
+  // Also when the tick stops after INITBOARD.
+  const Device device = Open(Zeta);
+  kdsim::SetFaults({.frozenTick = true});
+  EXPECT_EQ(CALL(device, GetDeviceInfo, kMeasure, 0, 0), 0);
+  EXPECT_EQ(device.TakeError(), (Error{34, "MeasureRegisterAccessRate - no timer ticks"}));
+  EXPECT_EQ(CALL(device, GetDeviceInfo, kAdapt, 0, 0), -1);
+  EXPECT_EQ(device.TakeError(), (Error{34, "AdaptRegisterAccessRate - no timer ticks"}));
+}
+
 }  // namespace
 }  // namespace kdtest
