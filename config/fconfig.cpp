@@ -40,6 +40,8 @@ void TConfigMainForm::ProcessCommandLine(const std::string& line) {
 }
 
 void TConfigMainForm::DeleteRunEntry(const std::string& name) {
+  // No name would be the key's default value, which no auto-start entry is.
+  if (name.empty()) return;
   TRegistry registry;
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
   if (registry.OpenKey(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", false)) {

@@ -350,6 +350,15 @@ TEST_F(KdConfig, TheCommandLineStartsAConfigurationOrRemovesARunEntry) {
   Click(list);
   WaitForState("[a] Cam-Right: Start Edit");
   Exit();
+
+  // Without a name there is nothing to delete, not even the key's default value.
+  for (const char* line : {"-R", "-Ca -r"}) {
+    SetText(HKEY_LOCAL_MACHINE, kRunKey, "", "");
+    Launch(line);
+    EXPECT_TRUE(runEntryExists("")) << line;
+    Exit();
+  }
+  RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kRunKey.c_str(), nullptr);
 }
 
 TEST_F(KdConfig, WorksOnTheRegistryAloneWithoutAUsableGrabber) {
