@@ -179,8 +179,11 @@ template <typename Host>
 void TakeSteps(Host& host, Bytes& input) {
   constexpr uint8_t kShared = static_cast<uint8_t>(Session::Step::kCount);
   constexpr uint8_t kAll = kShared + static_cast<uint8_t>(Host::Step::kCount);
-  for (std::string steps = input.Rest(); !steps.empty();) {
-    Bytes step(reinterpret_cast<const uint8_t*>(steps.data()), steps.size());
+  constexpr size_t kLongestStep = 256;  // no step reads more
+  const std::string steps = input.Rest();
+  for (size_t at = 0; at < steps.size();) {
+    const size_t length = std::min(kLongestStep, steps.size() - at);
+    Bytes step(reinterpret_cast<const uint8_t*>(steps.data() + at), length);
     const uint8_t choice = step.Byte() % kAll;
     if (choice < kShared) {
       host.TakeShared(static_cast<Session::Step>(choice), step);
@@ -188,7 +191,7 @@ void TakeSteps(Host& host, Bytes& input) {
       host.Take(static_cast<typename Host::Step>(choice - kShared), step);
     }
     host.ExpectCalls();
-    steps = step.Rest();
+    at += length - step.Rest().size();
   }
 }
 

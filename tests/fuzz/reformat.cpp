@@ -76,6 +76,7 @@ std::vector<uint8_t> SplitTaps(const Block& block, const std::vector<uint8_t>& i
   const bool lineWise = block.mode == 0;
   const uint32_t length = lineWise ? pitch : pitch / taps;
   const uint32_t rows = lineWise ? groups : groups * taps;
+  if (length == 0) return output;
   std::vector<size_t> cursors(taps);
   for (uint32_t i = 0; i < taps; ++i) cursors[i] = size_t{i} * length;
   size_t source = 0;
