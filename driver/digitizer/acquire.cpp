@@ -45,7 +45,9 @@ void SetAcquireDef(DeviceHandle& handle, AcquireDef* definition) {
                        definition->fieldsPerFrame);
   }
   data.acquireDef = *definition;
-  ApplyAcquireDefToFields(handle, *data.hardware, data.acquireDef);
+  if (ApplyAcquireDefToFields(handle, *data.hardware, data.acquireDef)) {
+    data.programWindow = {definition->width[KD_ODD], definition->lines[KD_ODD]};
+  }
 
   const bool toggle = definition->flags & kToggleFlags;
   SetFieldToggle(RegistersOf(handle), toggle);

@@ -4,6 +4,7 @@
 #include "driver/digitizer/lca0.h"
 #include "driver/framework/base/timing.h"
 #include "driver/framework/bridge/acquire_def.h"
+#include "driver/framework/bridge/control.h"
 #include "driver/framework/commands/slots.h"
 
 namespace kd {
@@ -14,8 +15,9 @@ constexpr int32_t kSnapDone = 1;
 // Of any board of this library.
 constinit std::atomic<SnapMode> lastSnapMode = SnapMode::None;
 
-// Reports the last of the differences. The snap goes on regardless.
-void CheckAcquireGeometry(DeviceHandle& handle, FieldMask fields) {
+// Reports the last of the differences, and returns false if there is one. The snap goes on
+// regardless.
+bool CheckAcquireGeometry(DeviceHandle& handle, FieldMask fields) {
   const DigitizerData& data = DigitizerOf(handle);
   const AcquireDef& definition = data.acquireDef;
   const int timingWidth = data.timingRams[kPixelRam].capturedEntries;
@@ -42,12 +44,20 @@ void CheckAcquireGeometry(DeviceHandle& handle, FieldMask fields) {
                  definition.lines[element], timingHeight);
     }
   }
-  if (*text) SetErrorIfNone(handle, ErrorCode::IllegalArgument, text);
+  // A video mode makes the stored definition fit its timing, while the programs keep their window.
+  const WindowSize armed = data.programWindow;
+  if (!*text && (armed.width != timingWidth || armed.lines != timingHeight)) {
+    FormatText(text, "snap window %dx%d != timing %dx%d, hand the acquire definition back",
+               armed.width, armed.lines, timingWidth, timingHeight);
+  }
+  if (!*text) return true;
+  SetErrorIfNone(handle, ErrorCode::IllegalArgument, text);
+  return false;
 }
 
 enum class Arming {
-  Done,  // also for a program without fields
-  Failed,
+  Done,     // also for a program without fields
+  Failed,   // or armed in a window that does not fit
   Refused,  // the board cannot deliver the program's colour format; no DMA was started
 };
 
@@ -61,11 +71,11 @@ Arming Arm(DeviceHandle& handle, DmaProgram* program, decltype(StartCaptureDma) 
                 static_cast<int>(mode), 0, errorTag, static_cast<int>(program->colorFormat));
     return Arming::Refused;
   }
-  CheckAcquireGeometry(handle, program->fieldMask);
+  const bool fits = CheckAcquireGeometry(handle, program->fieldMask);
   SetDmaProgramMode(program, mode);
   const Status status = start(handle, HardwareOf(handle), StartFieldDma);
   SetTableError(handle, status, "Snap(%d,%d)%s", static_cast<int>(mode), 0, errorTag);
-  return Failed(status) ? Arming::Failed : Arming::Done;
+  return fits && !Failed(status) ? Arming::Done : Arming::Failed;
 }
 
 // False when a program is in a colour format that the board cannot deliver: the snap must then
@@ -74,7 +84,8 @@ bool Snap(DeviceHandle& handle, SnapMode mode) {
   DigitizerData& data = DigitizerOf(handle);
   if (lastSnapMode.exchange(mode) == mode && !data.windowChanged) return true;
 
-  // The flag stays set after a failure, so that the next snap reports it too.
+  // The flag stays set after a failure or a window that does not fit, so that the next snap reports
+  // it too.
   data.windowChanged = true;
   const HardwareResources& hardware = *data.hardware;
   if (!CheckFieldMasks(handle, hardware)) return true;
@@ -179,6 +190,8 @@ int32_t SingleSnap(DeviceHandle& handle, uint16_t wait) {
     data.continuousSnap = false;
     return static_cast<int32_t>(ErrorCode::IllegalArgument);
   }
+  // A snap that waits reports an overrun of its own fields, not one that an earlier capture left.
+  if (wait != 0) ClearCaptureErrors(RegistersOf(handle));
 
   const AcquireDef& definition = data.acquireDef;
   int32_t result = kSnapDone;
@@ -190,6 +203,13 @@ int32_t SingleSnap(DeviceHandle& handle, uint16_t wait) {
                  data.snapTimeout);
     if (wait != 0) result = WaitForIdle(handle, data.snapTimeout);
   }
+  // The LCA has sent every line; only the bridge knows whether they all reached memory.
+  if (wait != 0) {
+    const Status status = ReportCaptureErrors(handle);
+    if (Failed(status) && result == kSnapDone) {
+      result = static_cast<int32_t>(GetErrorTableEntry(status).code);
+    }
+  }
   data.continuousSnap = false;
   return result;
 }
@@ -198,6 +218,12 @@ void ContinousSnap(DeviceHandle& handle) {
   if (!Snap(handle, SnapMode::Continuous)) return;
   DataOf(handle).continuousSnap = true;
   ResumeAcquisition(handle);
+}
+
+Status ReportCaptureErrors(DeviceHandle& handle) {
+  const Status status = CheckCaptureErrors(RegistersOf(handle));
+  if (Failed(status)) SetTableError(handle, status, "SingleSnap()");
+  return status;
 }
 
 void StopFieldRequests(DeviceHandle& handle) {

@@ -50,6 +50,7 @@ Status DmsdSetCropStart(DmsdHandle& decoder, int32_t x, int32_t y) {
 }
 
 Status DmsdSetCropSize(DmsdHandle& decoder, int32_t width, int32_t height) {
+  if (!FitsDmsdSize(width) || !FitsDmsdSize(height)) return Status::CaptureWindowTooBig;
   DmsdState& state = decoder.state;
   const Status status = ProgramNumber(decoder, state.cropWidth, dmsd::kCropWidth, width);
   if (Failed(status)) return status;
@@ -65,12 +66,10 @@ Status DmsdSetOutputFormat(DmsdHandle& decoder, ColorFormat format) {
 }
 
 Status DmsdSetOutputSize(DmsdHandle& decoder, int32_t width, int32_t height) {
-  // Ten bits each. The decoder would cut a larger number short, and then send shorter lines than
-  // the bridge's program is laid out for.
-  constexpr int32_t kLargest = 0x3FF;
+  // Cut short, the lines would be shorter than the bridge's program is laid out for.
   DmsdState& state = decoder.state;
   if (state.outputFormat.Value() == static_cast<int32_t>(ColorFormat::Grey)) width /= 2;
-  if (width > kLargest || height > kLargest) return Status::CaptureWindowTooBig;
+  if (!FitsDmsdSize(width) || !FitsDmsdSize(height)) return Status::CaptureWindowTooBig;
   return FirstFailure({ProgramNumber(decoder, state.outputWidth, dmsd::kOutputWidth, width),
                        ProgramNumber(decoder, state.outputHeight, dmsd::kOutputHeight, height)});
 }

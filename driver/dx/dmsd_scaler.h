@@ -8,8 +8,12 @@
 
 namespace kd {
 
+// The decoder keeps each size in ten bits, and a larger one would wrap.
+constexpr bool FitsDmsdSize(int32_t size) { return size >= 0 && size <= 0x3FF; }
+
 // Both are clamped to 3..511.
 Status DmsdSetCropStart(DmsdHandle& decoder, int32_t x, int32_t y);
+// A size that does not fit is refused, and nothing is written.
 Status DmsdSetCropSize(DmsdHandle& decoder, int32_t width, int32_t height);
 
 // Set the format first: grey pixels travel in pairs, and the width counts those.

@@ -36,9 +36,33 @@ void EnableFieldCaptureDx(const RegisterObject& registers, SnapMode mode, FieldM
   }
 }
 
+// Without the spread window, the acquire definition's window is the decoder's crop.
+bool CropFits(const DeviceHandle& handle) {
+  const BoardData& data = DataOf(handle);
+  const AcquireDef& definition = data.acquireDef;
+  return data.spreadWindow ||
+         (FitsDmsdSize(definition.width[KD_ODD]) && FitsDmsdSize(definition.lines[KD_ODD]));
+}
+
+// Nor does the decoder scale then. A video mode gives it the whole picture of its standard as the
+// crop, in place of the window that the definition gave it.
+bool CheckCropWindow(DeviceHandle& handle) {
+  const BoardData& data = DataOf(handle);
+  if (data.spreadWindow || !CropFits(handle)) return true;  // the latter is refused at the start
+  const int32_t width = data.acquireDef.width[KD_ODD];
+  const int32_t lines = data.acquireDef.lines[KD_ODD];
+  const DmsdState& decoder = DmsdOf(handle).state;
+  if (decoder.cropWidth.Holds(width) && decoder.cropHeight.Holds(lines)) return true;
+  SetErrorFmt(handle, ErrorCode::IllegalArgument,
+              "snap window %dx%d != crop %dx%d, hand the acquire definition back", width, lines,
+              decoder.cropWidth.Value(), decoder.cropHeight.Value());
+  return false;
+}
+
 // A decoder that delivers another size than the bridge expects gives a garbled picture, so nothing
 // starts when it cannot be told.
 Status StartFieldDmaDx(DeviceHandle& handle, const DmaProgram& program) {
+  if (!CropFits(handle)) return Status::CaptureWindowTooBig;
   DmsdHandle& decoder = DmsdOf(handle);
   const Status status =
       FirstFailure({DmsdSetOutputFormat(decoder, program.colorFormat),
@@ -86,7 +110,7 @@ void DisableCaptureDmaDx(const DeviceHandle& handle) {
 
 void SnapDx(DeviceHandle& handle, SnapMode mode, uint16_t wait) {
   HardwareResources& hardware = HardwareOf(handle);
-  if (!CheckFieldMasks(handle, hardware)) return;
+  if (!CheckFieldMasks(handle, hardware) || !CheckCropWindow(handle)) return;
   ForEachActiveProgram(handle, [&](DmaProgram& program, char /*letter*/) {
     SetDmaProgramMode(&program, mode);
     if (&program == hardware.captureProgram.get()) {

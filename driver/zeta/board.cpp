@@ -79,9 +79,7 @@ void DescribeBoard(BoardBlock& block) {
 
 int32_t StopContinousSnap(DeviceHandle& handle) {
   StopFieldRequests(handle);
-  const Status status = CheckCaptureErrors(RegistersOf(handle));
-  SetTableError(handle, status, "SingleSnap()");
-  return static_cast<int32_t>(status);
+  return static_cast<int32_t>(ReportCaptureErrors(handle));
 }
 
 void LcaFileName(DeviceHandle& handle, uint16_t lca, const char* name) {

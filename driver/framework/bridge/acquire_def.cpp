@@ -30,15 +30,16 @@ void PlaceField(DmaProgram* program, const AcquireDef& definition, FieldIndex fi
                     step != 0 ? step : definition.fieldsPerFrame);
 }
 
-void ApplyAcquireDefToFields(DeviceHandle& handle, HardwareResources& hardware,
+bool ApplyAcquireDefToFields(DeviceHandle& handle, HardwareResources& hardware,
                              const AcquireDef& definition) {
   DmaProgram* even = ProgramFor(hardware, definition, kEven);
   PlaceField(even, definition, kEven);
   if (even && even != ProgramFor(hardware, definition, kOdd)) {
     SetErrorIfNone(handle, ErrorCode::IllegalArgument, "SetAcquireDef, overlapping fields");
-    return;
+    return false;
   }
   Activate(hardware, definition, kOdd, kBothFields);
+  return true;
 }
 
 void ApplyAcquireDefToOneField(HardwareResources& hardware, const AcquireDef& definition,

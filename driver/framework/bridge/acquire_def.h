@@ -15,8 +15,9 @@ constexpr int32_t TargetOffset(uint32_t target) { return target & ~KD_TARGET_DIS
 // Copies the place of one field into a program.
 void PlaceField(DmaProgram* program, const AcquireDef& definition, FieldIndex field);
 
-// Both fields go to one memory, in the window of the odd field.
-void ApplyAcquireDefToFields(DeviceHandle& handle, HardwareResources& hardware,
+// Both fields go to one memory, in the window of the odd field. False when they cannot, and then
+// no program has changed its window.
+bool ApplyAcquireDefToFields(DeviceHandle& handle, HardwareResources& hardware,
                              const AcquireDef& definition);
 
 // Only this field is captured, in its own window.

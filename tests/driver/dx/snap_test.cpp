@@ -71,6 +71,15 @@ TEST_F(DxSnap, ASpreadWindowIsScaledDown) {
   for (int x = 0; x < 384; ++x) {
     ASSERT_EQ(device.CaptureBuffer()[101 * 384 + x], kdsim::Grey(kdsim::Picture(1, 2 * x, 101, 0)));
   }
+
+  // Ten bits of crop width: 1024 would wrap to 0.
+  const std::array<uint8_t, 2> crop{Decoder(34), Decoder(36)};
+  ASSERT_EQ(device.Run("SETVIDEOTIMING 0 152 1175 1 32 1"), kOk);
+  EXPECT_EQ(device.Run("LOADTIMINGRAM"), (Error{20, "LoadTimingRam - capture window too big"}));
+  EXPECT_THAT(crop, ElementsAre(Decoder(34), Decoder(36)));
+  ASSERT_EQ(device.Run("SETVIDEOTIMING 0 152 1174 1 32 1"), kOk);
+  EXPECT_EQ(device.Run("LOADTIMINGRAM"), kOk);
+  EXPECT_EQ(Decoder(34) | (Decoder(36) >> 2 & 3) << 8, 1023);
 }
 
 TEST_F(DxSnap, GoesToTheDisplay) {
@@ -106,17 +115,28 @@ TEST_F(DxSnap, ChecksTheDefinition) {
   EXPECT_EQ(device.Run("SINGLESNAP 1"), (Error{20, "Snap()sc - capture window too big"}));
   EXPECT_EQ(FieldsCaptured(), 0U);
 
-  // The decoder has ten bits for the width of its output, which in grey counts pairs of pixels.
+  // The decoder keeps the sizes of its crop and of its output in ten bits. In grey the output
+  // counts pairs of pixels, the crop does not.
+  const std::tuple<int, int, int> tooBig[] = {{0, 1024, 288}, {0, 2046, 100}, {0, 640, 1024}};
+  for (const auto& [colourMode, width, lines] : tooBig) {
+    SCOPED_TRACE(Message() << width << " x " << lines);
+    CALL(device, SelColorMode, colourMode);
+    EXPECT_EQ(device.HandBack([&](AcquireDef& d) {
+      d.target[KD_ODD] = d.target[KD_EVEN] = 0;
+      SetWindow(d, width, lines);
+    }),
+              (Error{20, "SetAcquireDef - capture window too big"}));
+    EXPECT_EQ(device.Run("SINGLESNAP 1"), (Error{20, "Snap()sc - capture window too big"}));
+  }
+  CALL(device, SelColorMode, 8);
   device.HandBack([](AcquireDef& d) {
-    d.target[KD_ODD] = d.target[KD_EVEN] = 0;
-    SetWindow(d, 2046, 100);
+    SetWindow(d, 1023, 100);
+    d.y[KD_ODD] = 1;
+    d.y[KD_EVEN] = 0;
   });
   EXPECT_EQ(device.Run("SINGLESNAP 1"), kOk);
-  CALL(device, SelColorMode, 8);
-  EXPECT_EQ(device.Run("SINGLESNAP 1"), (Error{20, "Snap()sc - capture window too big"}));
-  device.HandBack([](AcquireDef& d) { SetWindow(d, 1023, 100); });
-  EXPECT_EQ(device.Run("SINGLESNAP 1"), kOk);
-  EXPECT_EQ(FieldsCaptured(), 4U);
+  EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 4, 1, 1023, 200}, AsRgb32));
+  EXPECT_EQ(FieldsCaptured(), 2U);
 }
 
 TEST_F(DxSnap, StartsAndStops) {

@@ -51,7 +51,8 @@ TEST_F(ZetaVideoMode, SetsTheWindowButLeavesTheDmaToTheHost) {
   ExpectFrame(device, 640, 240, 16, 0, 1);
   EXPECT_NEAR(SynthesiserMegahertz(2), 8 * 13.5, 0.1);
 
-  Do(device, "SINGLESNAP 1");
+  EXPECT_EQ(device.Run("SINGLESNAP 1"),
+            Illegal("snap window 768x288 != timing 640x240, hand the acquire definition back"));
   EXPECT_EQ(kdsim::Inspect().Register(0), device->accessPhysical[KD_ACCESS_CAPTURE] + 0x1000);
 }
 
