@@ -1,6 +1,7 @@
 // Sequence capture: which field lands where, which lists are refused, and how a sequence ends.
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 #include "tests/driver/dx/dx_test.h"
 #include "tests/driver/dx/sequence_list.h"
@@ -119,6 +120,52 @@ TEST_F(DxSequence, EveryBufferIsWholeWheneverItStarts) {
       }
     }
   }
+}
+
+// As the guide for hosts gives it: a definition of the sequence's own, then the snap's set back.
+TEST_F(DxSequence, ADefinitionOfItsOwnGivesFramesInSnapOrder) {
+  constexpr int kWidth = 768;
+  constexpr uint32_t kFrameSize = 2 * 288 * kWidth;
+  const std::vector<uint32_t> offsets{0x100000, 0, 0x80000};
+  const Device device = Open(BoardType::Dx);
+  AcquireDef snap{};
+  CALL(device, GetAcquireDef, &snap);
+  AcquireDef sequence = snap;
+  sequence.y[KD_ODD] = sequence.y[KD_EVEN] = 0;
+  sequence.target[KD_ODD] = 0;
+  sequence.target[KD_EVEN] = sequence.width[KD_ODD];
+  CALL(device, SetAcquireDef, &sequence);
+  ASSERT_EQ(CALL(device, StartSequenceCapture, offsets.size(), SequenceList(offsets).Get(),
+                 frames_.Handle()),
+            1);
+  for (size_t frame = 0; frame < offsets.size(); ++frame) ASSERT_TRUE(frames_.Wait()) << frame;
+  CALL(device, SetAcquireDef, &snap);
+  ASSERT_EQ(device.TakeError(), kOk);
+
+  // Each buffer holds the last two fields that went into it, the even one in its first line.
+  const uint32_t memory = device->accessPhysical[KD_ACCESS_CAPTURE];
+  const std::vector<kdsim::CapturedField> fields = kdsim::CapturedFields();
+  std::optional<uint32_t> previousFrame;
+  for (const uint32_t offset : offsets) {
+    SCOPED_TRACE(Message() << "buffer at " << offset);
+    std::array<std::optional<kdsim::CapturedField>, 2> last;
+    for (const kdsim::CapturedField& field : fields) {
+      if (field.address - memory - offset < kFrameSize) last[field.odd] = field;
+    }
+    ASSERT_TRUE(last[0] && last[1]);
+    EXPECT_EQ(last[1]->frame, last[0]->frame);
+    if (previousFrame) {
+      EXPECT_EQ(last[0]->frame, *previousFrame + 1);
+    }
+    previousFrame = last[0]->frame;
+    for (const kdsim::CapturedField& field : {*last[0], *last[1]}) {
+      const uint8_t* row = device.CaptureBuffer() + offset + field.odd * kWidth;
+      EXPECT_TRUE(ShowsField({row, 1, 1, kWidth, 288, 2 * kWidth}, field, AsGrey));
+    }
+  }
+
+  ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 1}, AsGrey));
 }
 
 TEST_F(DxSequence, ProgramsTheBuffersInListOrderAndRestoresTheInterrupt) {
