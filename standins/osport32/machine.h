@@ -15,6 +15,10 @@
 //   ZETA and LX take the entries that the timing RAMs mark; pixel (0, 0) is at entries (152, 19),
 //   at 60 Hz (124, 14). DX takes the decoder's crop window; pixel (0, 0) is at (3, 21), at 60 Hz
 //   (3, 15). Its output pixel i is crop pixel i * crop size / output size, and likewise its lines.
+//   What a DX field holds is read from the decoder's registers alone: crop start and size, output
+//   size (in grey, pairs of pixels) and output format. The DMA registers say only where the field
+//   goes and where it stops, and a format that the bridge's mode word does not expect loses the
+//   field as a FIFO overrun.
 //
 // Pixels, little-endian, with c the colour that Picture() gives
 //   format 6     Grey(c)

@@ -31,6 +31,7 @@ constexpr uint32_t kI2cDirect = 0x64;
 constexpr uint32_t kEvenEnd = 0x8C;
 
 constexpr uint32_t kSingleEven = 0x0004;
+constexpr uint32_t kEvenFifoOverrun = 0x0100;
 constexpr uint32_t kEvenAddressOverrun = 0x0400;
 constexpr uint32_t kRunning = 0x80C0;
 constexpr uint32_t kFieldBegin = 4;
@@ -187,6 +188,34 @@ TEST_F(Model, DmaNeedsBusMasteringAndStopsAtTheEndAddress) {
   Step(200 * kMillisecond);
   EXPECT_EQ(BytesWritten(), 204U);
   EXPECT_TRUE(Read(kCapture) & kEvenAddressOverrun);
+  osFreeMemory(osGetContext(), block);
+}
+
+// Not the DMA registers: they say only where a field goes and where it stops.
+TEST_F(Model, TheDecoderAloneTellsWhatAPixelIsAndHowManyALineHas) {
+  void* block = PrepareField(kFieldBytes);
+  const auto setDecoder = [&](uint32_t reg, uint32_t value) {
+    Write(kI2cDirect, 0x01400000 | reg << 8 | value);
+  };
+  // With the same mode word: half as many pixels of two bytes, each second one of the crop.
+  setDecoder(32, 0);
+  setDecoder(33, kWidth / 2);
+  Step(200 * kMillisecond);
+  ASSERT_EQ(CapturedFields().size(), 1U);
+  EXPECT_EQ(CapturedFields()[0].width, static_cast<int>(kWidth / 2));
+  const uint32_t frame = CapturedFields()[0].frame;
+  const auto* pixels = reinterpret_cast<const uint16_t*>(Memory(target_, kFieldBytes));
+  for (uint32_t i = 0; i < kFieldBytes / 2; ++i) {
+    const uint32_t x = i % (kWidth / 2);
+    ASSERT_EQ(pixels[i], Rgb555(Picture(1, 2 * x, 2 * (i / (kWidth / 2)), frame))) << i;
+  }
+
+  // A format that the bridge's mode word does not expect is lost.
+  setDecoder(32, 2);
+  Write(kCapture, kRunning | kSingleEven);
+  Step(200 * kMillisecond);
+  EXPECT_EQ(CapturedFields().size(), 1U);
+  EXPECT_TRUE(Read(kCapture) & kEvenFifoOverrun);
   osFreeMemory(osGetContext(), block);
 }
 
