@@ -144,7 +144,8 @@ TEST_F(LxCapture, SignalVariantBitAloneDecidesThePixelSize) {
     ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
     ASSERT_NE(TakesBytePixels(), bytes);
     ASSERT_EQ(device.Run(bytes ? "CHIPWRITEDATA 5 0 64 6 1 1" : "CHIPWRITEDATA 5 0 64 6 1 0"), kOk);
-    ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+    const Error overrun{34, "SingleSnap() - dma address overrun"};
+    ASSERT_EQ(device.Run("SINGLESNAP 1"), bytes ? kOk : overrun);
 
     const kdsim::CapturedField field = kdsim::CapturedFields().back();
     EXPECT_EQ(field.cut, !bytes) << "words overrun a window of bytes";
