@@ -86,9 +86,9 @@ struct DigitizerData : BoardData {
   bool timingRamInStep = false;  // the loaded images are what the RAMs hold
   VideoMode videoMode{};
   std::atomic<bool> windowChanged = true;  // the next snap has to arm the DMA programs again
-  // The window that the DMA programs were last given, as they were created until then. A video mode
-  // rewrites the stored acquire definition, which reaches the programs only when the host hands it
-  // back.
+  // The window that the DMA programs were last given, the one they are created with until then. A
+  // video mode rewrites the stored acquire definition, which reaches the programs only when the
+  // host hands it back.
   WindowSize programWindow{DmaProgram{}.windowWidth, DmaProgram{}.windowHeight};
 
   // What the set-up writes to the DAC. They are also the calibration of gain and offset.

@@ -48,7 +48,9 @@ bool CropFits(const DeviceHandle& handle) {
 // crop, in place of the window that the definition gave it.
 bool CheckCropWindow(DeviceHandle& handle) {
   const BoardData& data = DataOf(handle);
-  if (data.spreadWindow || !CropFits(handle)) return true;  // the latter is refused at the start
+  // The spread window takes its crop from the timing commands; a window too big is refused as
+  // the programs start.
+  if (data.spreadWindow || !CropFits(handle)) return true;
   const int32_t width = data.acquireDef.width[KD_ODD];
   const int32_t lines = data.acquireDef.lines[KD_ODD];
   const DmsdState& decoder = DmsdOf(handle).state;
