@@ -6,6 +6,10 @@
 // brought in line with each new input image; an output image has the block's header; a conversion
 // logs what it did, touches nothing but its output, and gives what the manual's own algorithm
 // gives wherever the images hold what that algorithm reads and writes.
+//
+// Left out, as a host's own responsibility: an image that has fewer bytes than its pitch times its
+// height, and an image that the host has freed. The tool window has no desktop here; the tests
+// under Wine drive it.
 #include <algorithm>
 #include <memory>
 #include <optional>
