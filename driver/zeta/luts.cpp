@@ -191,6 +191,8 @@ uint16_t SelColorMode(DeviceHandle& handle, uint16_t word) {
   return SelectColorMode(handle, word, PrepareTables);
 }
 
+void ApplyColourMode(DeviceHandle& handle) { ApplyColorModeInForce(handle, PrepareTables); }
+
 uint16_t SelCSCMode(DeviceHandle& handle, uint16_t mode) {
   ZetaData& data = ZetaOf(handle);
   const uint16_t previous = data.cscOverride;

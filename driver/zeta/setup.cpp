@@ -71,6 +71,7 @@ void SelectDefaults(DeviceHandle& handle) {
   CallSlot<Slot::SetPixelFreq>(handle, 14.75);
   CallSlot<Slot::SelInputLUT>(handle, 0);
   SelCSCMode(handle, 0);
+  ApplyColourMode(handle);
   AddOwnUserFunction("SetCSCReg", AsUserFunction<SetCSCReg>());
 }
 

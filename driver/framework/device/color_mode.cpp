@@ -18,13 +18,10 @@ constexpr ColorFormat kFormatOfMode[] = {
     Rgb16, Rgb16, Rgb16, Rgb16,  Rgb16,   Rgb16,                             // 20 to 25
 };
 
-}  // namespace
-
-uint16_t SelectColorMode(DeviceHandle& handle, uint16_t word, PrepareColorMode prepare) {
-  const uint16_t previous = handle.block->colourMode;
+// `previous` decides whether the board's set-up for the mode runs.
+void ApplyColorMode(DeviceHandle& handle, uint16_t word, uint16_t previous,
+                    PrepareColorMode prepare) {
   const uint16_t mode = word & ~kForDisplay;
-  if (mode == KD_QUERY || !Require(handle, HasBoardData, "SelColorMode")) return previous;
-
   ColorFormat format = mode & kRawFormat ? ColorFormat{LowByte(mode)} : None;
   if (mode < std::size(kFormatOfMode)) {
     format = kFormatOfMode[mode];
@@ -35,7 +32,7 @@ uint16_t SelectColorMode(DeviceHandle& handle, uint16_t word, PrepareColorMode p
   if (format == None) {
     SetErrorFmt(handle, ErrorCode::IllegalArgument, "SelColorMode(%d!)", mode);
     handle.errorCode |= KD_ERROR_FLAG_STATE;
-    return previous;
+    return;
   }
   // Before INITBOARD there is no program, and the mode is kept all the same.
   const HardwareResources* hardware = FindHardware(handle);
@@ -43,7 +40,26 @@ uint16_t SelectColorMode(DeviceHandle& handle, uint16_t word, PrepareColorMode p
                         : word & kForDisplay ? hardware->displayProgram.get()
                                              : hardware->captureProgram.get();
   SetTableError(handle, SetDmaColorFormat(program, format), "SelColorMode(%d)", mode);
+}
+
+}  // namespace
+
+uint16_t SelectColorMode(DeviceHandle& handle, uint16_t word, PrepareColorMode prepare) {
+  const uint16_t previous = handle.block->colourMode;
+  const uint16_t mode = word & ~kForDisplay;
+  if (mode == KD_QUERY || !Require(handle, HasBoardData, "SelColorMode")) return previous;
+  ApplyColorMode(handle, word, previous, prepare);
   return previous;
+}
+
+void ApplyColorModeInForce(DeviceHandle& handle, PrepareColorMode prepare) {
+  constexpr uint16_t kNoMode = 0xFFFF;
+  const HardwareResources* hardware = FindHardware(handle);
+  const uint16_t mode = handle.block->colourMode;
+  if (!hardware || !hardware->captureProgram || mode >= std::size(kFormatOfMode)) return;
+  // Modes of the program's own format have no set-up of their own on any board.
+  if (kFormatOfMode[mode] == hardware->captureProgram->colorFormat) return;
+  ApplyColorMode(handle, mode, kNoMode, prepare);
 }
 
 }  // namespace kd

@@ -20,4 +20,9 @@ using PrepareColorMode = ColorFormat (*)(DeviceHandle& handle, const ColorModeCh
 // Returns the previous mode. `prepare` may be null.
 uint16_t SelectColorMode(DeviceHandle& handle, uint16_t word, PrepareColorMode prepare);
 
+// The capture program is created in one format whatever mode the board block holds: the default, or
+// a mode that was chosen before there was a program or chips. The digitizer set-up calls this once
+// it is done, so that the board captures in the mode that it reports, with the mode's set-up run.
+void ApplyColorModeInForce(DeviceHandle& handle, PrepareColorMode prepare);
+
 }  // namespace kd

@@ -76,7 +76,7 @@ void Play(const Driver& driver, std::string_view scene) {
   Device device = OpenBoard(driver, 0);
   if (scene == "MarkerWait") {
     CALL(device, RequestSnapEvent, nullptr);
-    while (!IsMarked(device, 572)) Sleep(1);
+    while (!IsMarked(device, 572, 768 * 4)) Sleep(1);  // in the default mode's 32-bit pixels
     device.Abandon();
     return;
   }

@@ -17,6 +17,10 @@ uint32_t TableWrites(const Device& device, const char* line) {
   return Counters().tableWrites - before;
 }
 
+uint32_t As565(Rgb c, int /*x*/) {
+  return (c.red >> 3) * 2048 + (c.green >> 3) * 64 + (c.blue >> 3);
+}
+
 AssertionResult Snaps(const Device& device, int bytesPerPixel, const Encode& encode) {
   Do(device, "SINGLESNAP 1");
   return ShowsPicture({device.CaptureBuffer(), bytesPerPixel}, encode);
@@ -24,9 +28,8 @@ AssertionResult Snaps(const Device& device, int bytesPerPixel, const Encode& enc
 
 TEST_F(ZetaColour, TablesActOnThePicture) {
   const Device device = OpenZeta();
+  // The open has loaded the tables of the default mode, and grey did not need others.
   EXPECT_EQ(TableWrites(device, "SELCOLORMODE 8"), 0U);
-  Do(device, "SELCOLORMODE 0");
-  EXPECT_EQ(TableWrites(device, "SELCOLORMODE 8"), 3 * 256U);
   EXPECT_TRUE(Snaps(device, 4, AsRgb32));
 
   Do(device, "WRITELUTLININV 0");
@@ -55,9 +58,7 @@ TEST_F(ZetaColour, ConvertedModesLoadTheWideTableOnce) {
 
   EXPECT_EQ(TableWrites(device, "SELCOLORMODE 15"), 0x10000U);
   EXPECT_EQ(device->block->luts[15].values[0x7FFF], 0xFFDF);
-  EXPECT_TRUE(Snaps(device, 2, [](Rgb c, int) {
-    return (c.red >> 3) * 2048 + (c.green >> 3) * 64 + (c.blue >> 3);
-  }));
+  EXPECT_TRUE(Snaps(device, 2, As565));
 
   EXPECT_EQ(TableWrites(device, "SELCOLORMODE 8"), 3 * 256U);
   EXPECT_EQ(ColourSpaceBits(), 0);
@@ -99,6 +100,62 @@ TEST_F(ZetaColour, AModeBeforeInitBoardIsKeptWithoutAProgram) {
   EXPECT_EQ(CALL(device, SelColorMode, KD_QUERY), 0);
 }
 
+// The picture of a mode, from the model's own functions.
+struct ModePicture {
+  int bytesPerPixel;
+  Encode encode;
+};
+
+ModePicture PictureOf(int mode) {
+  if (mode == 0) return {1, AsGrey};
+  if (mode == 7) return {2, AsRgb555};
+  if (mode == 15) return {2, As565};
+  return {4, AsRgb32};  // 8 and 17
+}
+
+TEST_F(ZetaColour, TheBoardCapturesInTheModeThatItReportsWhereverTheModeWasChosen) {
+  struct Path {
+    std::vector<std::string> section;
+    const char* after;
+    int mode;
+  };
+  const Path paths[] = {
+      {{}, nullptr, 8},
+      {{}, "SELCOLORMODE 8", 8},
+      {{"SELCOLORMODE 7", "INITBOARD"}, nullptr, 7},
+      {{"SELCOLORMODE 7", "INITBOARD"}, "SELCOLORMODE 7", 7},
+      {{"SELCOLORMODE 15", "INITBOARD"}, nullptr, 15},
+      {{"SELCOLORMODE 17", "INITBOARD"}, nullptr, 17},
+      {{"SELCOLORMODE 0", "INITBOARD"}, nullptr, 0},
+      {{"SELCOLORMODE 0", "INITBOARD"}, "SELCOLORMODE 15", 15},
+  };
+  for (const Path& path : paths) {
+    const std::string name = ::testing::PrintToString(path.section) + " " + (path.after ?: "");
+    const Device device = Open(BoardType::Zeta, path.section);
+    if (path.after) Do(device, path.after);
+    ASSERT_EQ(device.HandBack(), kOk) << name;
+    Do(device, "SINGLESNAP 1");
+
+    const int mode = CALL(device, SelColorMode, KD_QUERY);
+    EXPECT_EQ(mode, path.mode) << name;
+    const ModePicture picture = PictureOf(mode);
+    EXPECT_EQ(CALL(device, GetBankDefPtr, 0)->pixelSize, picture.bytesPerPixel) << name;
+    EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), picture.bytesPerPixel}, picture.encode))
+        << name;
+    if (mode == 8) {  // linear tables leave the picture as it is, so only the board shows them
+      EXPECT_EQ(TablePath(), 1) << name;
+      for (const int channel : {0, 1, 2}) EXPECT_EQ(kdsim::LookUpTable(0, channel)[200], 200);
+    }
+  }
+}
+
+TEST_F(ZetaColour, AModeWithoutAFormatChosenAheadIsReportedByTheOpen) {
+  const Device device = Start(BoardType::Zeta).Open({"SELCOLORMODE 3", "INITBOARD"});
+  EXPECT_EQ(device.OpenResult(), 20);
+  EXPECT_EQ(device.TakeError(), (Error{0x4014, "SelColorMode(3!)"}));
+  EXPECT_EQ(CALL(device, SelColorMode, KD_QUERY), 3);
+}
+
 TEST_F(ZetaColour, EntriesTravelToAndFromTheirChannels) {
   const Device device = OpenZeta();
   const uint16_t values[] = {0x1234, 0x56F8};
@@ -136,8 +193,7 @@ TEST_F(ZetaColour, AnOverrideLeavesTheColourSpaceToTheHost) {
   const Device device = OpenZeta();
   EXPECT_EQ(CALL(device, SelCSCMode, 2), 0);
   EXPECT_EQ(Writes(device, "SetCSCReg 0 12 2 1"), "00:0004 ");
-  Do(device, "SELCOLORMODE 0");
-  EXPECT_EQ(TableWrites(device, "SELCOLORMODE 8"), 3 * 256U);
+  EXPECT_EQ(TableWrites(device, "WRITELUTLIN 0"), 256U);
   EXPECT_EQ(ColourSpaceBits(), 1);
 
   EXPECT_EQ(CALL(device, SelCSCMode, KD_QUERY), 2);

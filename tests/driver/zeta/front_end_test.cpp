@@ -61,7 +61,8 @@ TEST_F(ZetaFrontEnd, SwitchesFiltersAndDigitalLines) {
   ExpectRefused(device, {{"SELCHROMINANCEFILTER 1", Illegal("filter #1")}});
   EXPECT_EQ(CALL(device, SelChrominanceFilter, 0), 3);
 
-  for (const auto& [line, bits] : {std::pair{"SELINPUT 10", 0x00},
+  for (const auto& [line, bits] : {std::pair{"SELINPUTLUT 0", 0x20},
+                                   {"SELINPUT 10", 0x00},
                                    {"SELINPUT 11", 0xA0},
                                    {"INITDIGIO 0x4000", 0x20},
                                    {"INITDIGIO 0", 0xA0},

@@ -17,7 +17,7 @@ TEST_F(ZetaSetup, LeavesTheBoardInItsDefaultState) {
   EXPECT_EQ(state.lca[0][0], 0x820);
   EXPECT_EQ(state.lca[1][0], 0);
   EXPECT_EQ(state.port30, 0x18);
-  EXPECT_EQ(state.port50 & 0xFF8, 0x20);
+  EXPECT_EQ(state.port50 & 0xFF8, 0x28);  // the default colour mode's tables are on
   EXPECT_EQ(state.port60, 0x9D);
   EXPECT_THAT(DacLevels(), ElementsAre(408, 408, 408, 0, 127, 127, 127, 163));
   EXPECT_NEAR(SynthesiserMegahertz(2), 118, 0.1);

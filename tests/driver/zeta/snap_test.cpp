@@ -193,7 +193,8 @@ TEST_F(ZetaSnap, ReportsMissingSyncsAfterTheTimeout) {
 }
 
 TEST_F(ZetaSnap, ContinuousCaptureSurvivesChangesUntilItIsStopped) {
-  const Device device = OpenZeta({"INITBOARD", "SELCOLORMODE 17"});
+  const Device device = OpenZeta();
+  Do(device, "SELCOLORMODE 17");
   const auto fieldsInTwoFrames = [] {
     return FieldsOf([] { kdsim::Step(2 * kFrameTime); }).size();
   };

@@ -6,6 +6,7 @@ namespace kdtest {
 
 Device ZetaTest::OpenZeta(const std::vector<std::string>& lines) {
   Device device = Open(BoardType::Zeta, lines);
+  Do(device, "SELCOLORMODE 0");
   EXPECT_EQ(device.HandBack(), kOk);
   return device;
 }

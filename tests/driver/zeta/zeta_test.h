@@ -11,7 +11,7 @@ inline Error Illegal(const std::string& text = "") { return {20, text}; }
 
 class ZetaTest : public DriverTest {
  protected:
-  // Opened with these lines, and with the acquire definition handed back: grey, 768 x 576.
+  // Opened with these lines, switched to grey, and given the acquire definition back: 768 x 576.
   Device OpenZeta(const std::vector<std::string>& lines = {});
 };
 
