@@ -7,8 +7,9 @@ Status CreateCaptureBuffer(HardwareResources& hardware, uint32_t offset) {
   if (const Status status = hardware.captureBuffer.AllocDmaMemory(offset); Failed(status)) {
     return status;
   }
+  // The plane descriptors get their target when a field is programmed: until then a bank view of
+  // the buffer would have no line pitch, and every pixel of it would be the buffer's first byte.
   const MemoryDescriptor& area = hardware.captureBuffer.Area();
-  hardware.planeSet[0].target = &area;
   return CreateDmaProgram(hardware.captureProgram, hardware.Registers(), hardware.planeSet,
                           ColorFormat::Grey, SnapMode::Single, area, 0, 0);
 }

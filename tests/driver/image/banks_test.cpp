@@ -1,4 +1,6 @@
 // Banks: the fixed views of the captured frame, and the host's own.
+#include <filesystem>
+
 #include "tests/driver/image/image_test.h"
 
 namespace kdtest::image {
@@ -123,6 +125,26 @@ TEST_F(Banks, ARelativeBankNeedsItsMemory) {
   EXPECT_EQ(device.Run("DEFINEBANK 30 0x80000000 64 1 1"),
             (Error{33, "DefineBank - video buffer (capture/display) undefined"}));
   EXPECT_EQ(CALL(device, GetBankDefPtr, 30)->address, reinterpret_cast<uint8_t*>(0x1000));
+}
+
+// Until a field is programmed a space has no lines, so neither it nor a view into it is defined.
+TEST_F(Banks, NoSpaceIsDefinedBeforeTheFirstField) {
+  const Device device = Open(BoardType::Zeta);
+  for (const int bank : {0, 1, 6, 7, 11, 15, 28}) {
+    EXPECT_EQ(CALL(device, GetBankDefPtr, bank), nullptr) << bank;
+    EXPECT_EQ(device.TakeError(),
+              OutOfRange("GetBank(..," + std::to_string(bank) + "!,..), space undefined"));
+  }
+  EXPECT_EQ(device.Run("READPIXEL 0 5 7"), OutOfRange("GetBank(..,0!,..), space undefined"));
+  EXPECT_EQ(device.Run("SAVEIMAGE 11 0 0 64 64 early.bmp 2"),
+            OutOfRange("GetBank(..,11!,..), space undefined"));
+  EXPECT_FALSE(std::filesystem::exists("early.bmp"));
+
+  ASSERT_EQ(device.HandBack(), kOk);
+  ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  const BankAccess* access = CALL(device, GetBankDefPtr, 11);
+  ASSERT_NE(access, nullptr);
+  EXPECT_EQ(access->linePitch, 4U * kWidth);
 }
 
 // Before INITBOARD there is no memory to be relative to.
