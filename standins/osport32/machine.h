@@ -91,7 +91,7 @@ struct BoardSetup {
 };
 
 // The card is at bus 0, slot 2. The pitch is in bytes, without padding. Its memory exists while it
-// is mapped: a zeroed heap block of exactly the length asked for, shared with mappings inside it.
+// is mapped: a zeroed block of exactly the length asked for, shared with mappings inside it.
 struct DisplaySetup {
   uint16_t width = 1024;
   uint16_t height = 768;

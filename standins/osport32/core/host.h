@@ -29,4 +29,8 @@ void StartDaemon(void (*body)());
 
 std::optional<std::string> EnvironmentVariable(const char* name);
 
+// Zeroed memory of the machine, for DMA and mappings. The caller holds the lock.
+uint8_t* AllocateMemory(uint32_t size);
+void FreeMemory(uint8_t* block);
+
 }  // namespace kdsim

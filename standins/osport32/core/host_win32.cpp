@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "standins/osport32/core/host.h"
 
@@ -41,5 +42,9 @@ std::optional<std::string> EnvironmentVariable(const char* name) {
   value.resize(GetEnvironmentVariableA(name, value.data(), value.size()));
   return value;
 }
+
+uint8_t* AllocateMemory(uint32_t size) { return static_cast<uint8_t*>(std::calloc(size, 1)); }
+
+void FreeMemory(uint8_t* block) { std::free(block); }
 
 }  // namespace kdsim

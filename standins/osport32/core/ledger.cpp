@@ -22,7 +22,7 @@ void Ledger::Close(Item& item) {
   uint8_t* block = item.heapBlock;
   item = {};
   if (block && !Lock::Abandoned() && std::ranges::count(items_, block, &Item::heapBlock) == 0) {
-    std::free(block);
+    FreeMemory(block);
   }
 }
 

@@ -35,7 +35,7 @@ Item* OpenMemory(Ledger& ledger, Kind kind, uint32_t physical, uint32_t size) {
   if (!item) return nullptr;
   item->physical = physical;
   item->size = size;
-  item->heapBlock = outer ? outer->heapBlock : static_cast<uint8_t*>(std::calloc(size, 1));
+  item->heapBlock = outer ? outer->heapBlock : AllocateMemory(size);
   item->bytes = outer ? outer->bytes + (physical - outer->physical) : item->heapBlock;
   if (item->bytes) return item;
   ledger.Close(*item);
