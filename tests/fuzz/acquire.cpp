@@ -10,18 +10,20 @@ constexpr BoardType kBoards[] = {Zeta, ZetaNoMsvp, Lx, LxVs, LxA, Dx};
 
 enum Snap { kWaiting, kNotWaiting, kContinuous, kSnaps };
 
+BoardType BoardOf(Bytes& input) { return kBoards[input.Byte() % std::size(kBoards)]; }
+
 }  // namespace
 
-void Run(Bytes& input) {
-  const BoardType board = kBoards[input.Byte() % std::size(kBoards)];
+Start StartOf(Bytes input) { return {.board = BoardOf(input), .open = true}; }
+
+void RunRound(Bytes& input, const kdtest::Device* open) {
+  BoardOf(input);
   const uint16_t colourMode = input.Byte();
   const uint16_t videoMode = input.Byte() % 8;
   const uint8_t snap = input.Byte() % kSnaps;
   AcquireDef definition = input.Take<AcquireDef>();
 
-  const Round round(board);
-  const kdtest::Driver& driver = DriverFor(board);
-  const kdtest::Device device = driver.Open();
+  const kdtest::Device& device = *open;
   CALL(device, SelColorMode, colourMode);
   CALL(device, SelVideoMode, videoMode);
   CALL(device, SetAcquireDef, &definition);

@@ -13,12 +13,21 @@ using enum BoardType;
 constexpr BoardType kImageBoards[] = {Zeta, Lx, Dx};
 constexpr BoardType kFpgaBoards[] = {Zeta, ZetaNoMsvp, Lx, LxVs};
 
+bool IsImage(Bytes& input) { return input.Byte() % 2 == 0; }
+
+BoardType ImageBoard(Bytes& input) {
+  return kImageBoards[input.Byte() % std::size(kImageBoards)];
+}
+
+BoardType FpgaBoard(Bytes& input) { return kFpgaBoards[input.Byte() % std::size(kFpgaBoards)]; }
+
 void Write(const char* name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;
 }
 
-void LoadImage(Bytes& input) {
-  const BoardType board = kImageBoards[input.Byte() % std::size(kImageBoards)];
+// On the board that is open already.
+void LoadImage(Bytes& input, const kdtest::Device& device) {
+  ImageBoard(input);
   // Raw, KDIFF, or the length of a header to skip.
   const uint16_t format = input.Byte() % 3 == 2 ? input.Word() : input.Byte() % 2;
   const auto bank = static_cast<int16_t>(input.Word());
@@ -27,17 +36,15 @@ void LoadImage(Bytes& input) {
   const uint16_t width = input.Word();
   const uint16_t height = input.Word();
 
-  const Round round(board);
   Write("IMAGE.KDF", input.Rest());
-  const kdtest::Device device = DriverFor(board).Open();
   CALL(device, LoadImage, bank, x, y, width, height, "IMAGE.KDF", format);
 }
 
+// The open loads the file.
 void LoadFpga(Bytes& input) {
-  const BoardType board = kFpgaBoards[input.Byte() % std::size(kFpgaBoards)];
+  const BoardType board = FpgaBoard(input);
   const int lca = input.Byte() % 2;
 
-  const Round round(board);
   Write("FUZZ.BIN", input.Rest());
   const std::string line = "LCAFILENAME " + std::to_string(lca) + " FUZZ.BIN";
   const kdtest::Device device = DriverFor(board).Open({line});
@@ -46,9 +53,14 @@ void LoadFpga(Bytes& input) {
 
 }  // namespace
 
-void Run(Bytes& input) {
-  if (input.Byte() % 2 == 0) {
-    LoadImage(input);
+Start StartOf(Bytes input) {
+  if (IsImage(input)) return {.board = ImageBoard(input), .open = true};
+  return {.board = FpgaBoard(input)};
+}
+
+void RunRound(Bytes& input, const kdtest::Device* device) {
+  if (IsImage(input)) {
+    LoadImage(input, *device);
   } else {
     LoadFpga(input);
   }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -14,21 +13,6 @@
 
 namespace kdfuzz {
 namespace {
-
-namespace fs = std::filesystem;
-
-// The process's folder, with the copies of the drivers and their FPGA files in it. It stays for as
-// long as they do.
-const kdtest::Scratch* home = nullptr;
-
-void EnterHome() {
-  if (!home) home = new kdtest::Scratch;
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "==== %s\n", what.c_str());
-  std::abort();
-}
 
 std::string Upper(std::string text) {
   kd::MakeUpper(text.data());
@@ -87,29 +71,30 @@ bool IsHostsOwn(std::string line) {
 // held through a pointer, for the leak checker at the exit.
 auto& drivers = *new std::map<BoardType, const kdtest::Driver*>;
 
+// The process's folder, with the copies of the drivers and their FPGA files in it. It stays for as
+// long as they do.
+const kdtest::Scratch* home = nullptr;
+
 }  // namespace
 
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "==== %s\n", what.c_str());
+  std::abort();
+}
+
+void LoadDrivers() {
+  if (home) return;
+  home = new kdtest::Scratch;
+  for (const BoardType board : kAllBoards) drivers[board] = new kdtest::Driver(board);
+}
+
 const kdtest::Driver& DriverFor(BoardType board) {
-  EnterHome();
-  const kdtest::Driver*& driver = drivers[board];
-  if (!driver) driver = new kdtest::Driver(board);
-  return *driver;
+  LoadDrivers();
+  return *drivers.at(board);
 }
 
-Round::Round(BoardType board, const kdsim::Faults& faults) {
-  EnterHome();
-  // Slower accesses fill the drivers' waits with fewer of them.
-  kdsim::Install(
-      {.boards = {{.type = board}}, .freeRunning = false, .accessCost = 2 * kdsim::kMicrosecond});
-  kdsim::SetFaults(faults);
-  fs::create_directory("round");
-  fs::current_path("round");
-}
-
-Round::~Round() {
+void CheckWhatIsLeft() {
   kdsim::SetFaults({});
-  fs::current_path("..");
-  fs::remove_all("round");
   // The drivers' own user functions stay with the library, unless the host ends them all.
   for (const auto& [board, driver] : drivers) EXPORT(*driver, kdDelAllUserFunctions)();
   if (kdtest::LiveAllocations() != 0) {

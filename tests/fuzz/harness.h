@@ -1,7 +1,14 @@
-// What the fuzz targets share: the drivers, a fresh model machine for each input, and the checks
-// that every input has to pass however it ends.
+// What the driver targets share: the drivers, a board prepared once for many inputs, and the
+// checks that every input has to pass however it ends.
+//
+// Each input runs in a child process, forked from one that has made the input's start and then
+// waits for the next input: the input finds the board exactly as the last one did, replays alone,
+// and cannot harm the next. The child hands its coverage counters back to libFuzzer's process, and
+// a child that crashes, hangs or fails a check makes that process abort, so libFuzzer keeps the
+// input. The replay of the corpus in `./dev test` takes the same path.
 #pragma once
 
+#include <compare>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,22 +20,38 @@ namespace kdfuzz {
 
 using kdsim::BoardType;
 
-// The driver of a board type. Each driver is loaded once and stays for the whole process, because
-// libFuzzer's coverage counters of a library must stay mapped. What it keeps from one input to the
-// next is what a host's process keeps too.
+inline constexpr BoardType kAllBoards[] = {BoardType::Zeta, BoardType::ZetaNoMsvp, BoardType::Lx,
+                                           BoardType::LxVs, BoardType::LxA,        BoardType::Dx};
+
+// A machine with this one board, whose clock moves only with the driver; the board opened with
+// the driver's empty section, and so set up, or left for the input to open.
+struct Start {
+  BoardType board = BoardType::Zeta;
+  bool open = false;
+  auto operator<=>(const Start&) const = default;
+};
+
+// Each driver target defines both. StartOf() reads as much of the input as it needs to choose the
+// start. RunRound() reads the whole input again, in the child, with the open device if the start
+// has one; the folder is then an empty one for the files that the input writes. After it, every
+// handle is closed, and the child aborts if the drivers hold memory or anything of the
+// kernel-driver layer, if the model saw DMA outside the memory handed out or another violation, or
+// if bus mastering is on.
+Start StartOf(Bytes input);
+void RunRound(Bytes& input, const kdtest::Device* device);
+
+// The driver of a board type. Each driver is loaded once, before the first start is made, and
+// stays for the whole process: libFuzzer's coverage counters of a library must stay mapped. What
+// it keeps from one input to the next is what a host's process keeps too.
 const kdtest::Driver& DriverFor(BoardType board);
 
-// A machine with this one board, whose clock moves only with the driver, and an empty folder as
-// the current one for the files that the input writes. At its end, when every handle is closed,
-// the process aborts if the drivers hold memory or anything of the kernel-driver layer, if the
-// model saw DMA outside the memory handed out or another violation, or if bus mastering is on.
-class Round {
- public:
-  explicit Round(BoardType board, const kdsim::Faults& faults = {});
-  ~Round();
-  Round(const Round&) = delete;
-  Round& operator=(const Round&) = delete;
-};
+// Loads every driver, once.
+void LoadDrivers();
+
+// The checks after an input, described at RunRound().
+void CheckWhatIsLeft();
+
+[[noreturn]] void Fail(const std::string& what);
 
 // Lines as the driver reads them: at most `length` characters each, without their line ends and
 // without what is the host's own responsibility (see harness.cpp).

@@ -1,10 +1,5 @@
-// Command lines and INI text for one driver, at each stage of a handle's life: as the INI section
-// of an open (in memory or in a file), on an open board, and on a handle whose open failed.
-//
-// The first byte picks the stage, the second the board type and the fault of a failed open, and
-// the rest is the text.
-#include <fstream>
-
+// Command lines for one driver on an open board that is set up. The first byte picks the board
+// type, and the rest is the text.
 #include "tests/fuzz/harness.h"
 
 namespace kdfuzz {
@@ -13,64 +8,16 @@ namespace {
 using enum BoardType;
 constexpr BoardType kBoards[] = {KD_FUZZ_BOARDS};
 
-enum Stage { kSection, kIniFile, kOpenBoard, kFailedOpen, kStages };
-
-// The longest line that an in-memory section or an INI file passes whole.
-constexpr size_t kSectionLine = 255;
-constexpr size_t kFileLine = 254;  // and its line end
-
-// Each of these fails an open on every board, at different points of the bring-up.
-const kdsim::Faults kOpenFaults[] = {
-    {.noModule = true},
-    {.kernelNotRunning = true},
-    {.noContext = true},
-    {.noMapping = true},
-    {.noDmaMemory = true},
-    {.noPhysicalAddress = true},
-    {.noInterrupt = true},
-    {.failTransfer = 1, .failCount = kdsim::kForever},
-    {.fpgaNeverReady = true, .noDecoder = true},
-    {.fpgaDoneEarly = true, .blankDecoder = true},
-};
-
-std::vector<const char*> Section(const kdtest::Driver& driver,
-                                 const std::vector<std::string>& lines) {
-  std::vector<const char*> section{driver.Section().c_str()};
-  for (const std::string& line : lines) section.push_back(line.c_str());
-  section.push_back(nullptr);
-  return section;
-}
+BoardType BoardOf(Bytes& input) { return kBoards[input.Byte() % std::size(kBoards)]; }
 
 }  // namespace
 
-void Run(Bytes& input) {
-  const uint8_t stage = input.Byte() % kStages;
-  const uint8_t choice = input.Byte();
-  const BoardType board = kBoards[choice % std::size(kBoards)];
-  const kdsim::Faults& fault = kOpenFaults[choice / std::size(kBoards) % std::size(kOpenFaults)];
-  const std::string text = input.Rest();
+Start StartOf(Bytes input) { return {.board = BoardOf(input), .open = true}; }
 
-  const Round round(board, stage == kFailedOpen ? fault : kdsim::Faults{});
-  const kdtest::Driver& driver = DriverFor(board);
-  const auto open = EXPORT(driver, kdOpenDevice);
-  const auto close = EXPORT(driver, kdCloseDevice);
-  int error = 0;
-
-  if (stage == kSection) {
-    const std::vector<std::string> lines = HostSafeLines(text, kSectionLine);
-    close(open(nullptr, Section(driver, lines).data(), &error, nullptr));
-  } else if (stage == kIniFile) {
-    std::ofstream file("FUZZ.INI", std::ios::binary);
-    file << driver.Section() << '\n';
-    for (const std::string& line : HostSafeLines(text, kFileLine)) file << line << '\n';
-    file.close();
-    const char* section[] = {driver.Section().c_str(), nullptr};
-    close(open("FUZZ.INI", section, &error, nullptr));
-  } else {
-    DeviceHandle* handle = open(nullptr, nullptr, &error, nullptr);
-    kdsim::SetFaults({});
-    for (const std::string& line : HostSafeLines(text, SIZE_MAX)) Interpret(driver, handle, line);
-    close(handle);
+void RunRound(Bytes& input, const kdtest::Device* device) {
+  const kdtest::Driver& driver = DriverFor(BoardOf(input));
+  for (const std::string& line : HostSafeLines(input.Rest(), SIZE_MAX)) {
+    Interpret(driver, device->Handle(), line);
   }
 }
 
