@@ -58,8 +58,14 @@ void FollowParent(pid_t parent) {
   if (getppid() != parent) _exit(1);
 }
 
-[[noreturn]] void RunChild(const std::string& bytes, std::optional<kdtest::Device>& device) {
+// Waits for its input, runs it, and answers 0 when all went well. A round that fails answers
+// nothing: its server answers with how it ended.
+[[noreturn]] void RunChild(int socket, std::optional<kdtest::Device>& device) {
   for (const int signal : kDefaultSignals) std::signal(signal, SIG_DFL);
+  uint32_t size = 0;
+  if (!Receive(socket, &size, sizeof size)) _exit(0);
+  std::string bytes(size, '\0');
+  if (!Receive(socket, bytes.data(), size)) _exit(0);
   alarm(kRoundSeconds);
   counters::Clear();
   std::error_code ignored;
@@ -75,6 +81,8 @@ void FollowParent(pid_t parent) {
   fs::remove_all("round");
   CheckWhatIsLeft();
   counters::HandBack();
+  const int done = 0;
+  Send(socket, &done, sizeof done);
   _exit(0);
 }
 
@@ -91,23 +99,24 @@ std::optional<kdtest::Device> MakeStart(const Start& start) {
   return device;
 }
 
-// Answers each input with the wait status of its round.
+// The next round is forked as soon as the last one has ended, and waits for its input, so that
+// neither the fork nor the end of a process stands between two inputs. The start is made when the
+// first input has come.
 [[noreturn]] void Serve(const Start& start, int socket) {
-  std::optional<kdtest::Device> device;
-  bool made = false;
+  char first = 0;
+  while (recv(socket, &first, 1, MSG_PEEK) < 0 && errno == EINTR) continue;
+  std::optional<kdtest::Device> device = MakeStart(start);
   const pid_t self = getpid();
-  for (uint32_t size = 0; Receive(socket, &size, sizeof size);) {
-    std::string bytes(size, '\0');
-    if (!Receive(socket, bytes.data(), size)) break;
-    if (!std::exchange(made, true)) device = MakeStart(start);
+  for (;;) {
     const pid_t child = fork();
+    if (child < 0) Fail("no process for a round");
     if (child == 0) {
       FollowParent(self);
-      RunChild(bytes, device);
+      RunChild(socket, device);
     }
     int status = 0;
-    while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) continue;
-    if (child < 0 || !Send(socket, &status, sizeof status)) break;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) continue;
+    if (status != 0 && !Send(socket, &status, sizeof status)) break;
   }
   _exit(0);
 }
