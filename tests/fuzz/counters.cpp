@@ -43,7 +43,8 @@ int AddModule(dl_phdr_info* module, size_t /*size*/, void* /*data*/) {
   if (!ReadAt(file, names.sh_offset, text.data(), names.sh_size)) return 0;
 
   for (const Elf32_Shdr& section : sections) {
-    if (section.sh_name < names.sh_size && text.c_str() + section.sh_name == std::string(kSection)) {
+    if (section.sh_name < names.sh_size &&
+        text.c_str() + section.sh_name == std::string(kSection)) {
       regions.emplace_back(reinterpret_cast<uint8_t*>(module->dlpi_addr + section.sh_addr),
                            section.sh_size);
     }

@@ -15,9 +15,7 @@ constexpr BoardType kFpgaBoards[] = {Zeta, ZetaNoMsvp, Lx, LxVs};
 
 bool IsImage(Bytes& input) { return input.Byte() % 2 == 0; }
 
-BoardType ImageBoard(Bytes& input) {
-  return kImageBoards[input.Byte() % std::size(kImageBoards)];
-}
+BoardType ImageBoard(Bytes& input) { return kImageBoards[input.Byte() % std::size(kImageBoards)]; }
 
 BoardType FpgaBoard(Bytes& input) { return kFpgaBoards[input.Byte() % std::size(kFpgaBoards)]; }
 

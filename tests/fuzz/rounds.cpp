@@ -90,7 +90,9 @@ void FollowParent(pid_t parent) {
 std::optional<kdtest::Device> MakeStart(const Start& start) {
   kdsim::Install(
       // Slower accesses fill the drivers' waits with fewer of them.
-      {.boards = {{.type = start.board}}, .freeRunning = false, .accessCost = 2 * kdsim::kMicrosecond});
+      {.boards = {{.type = start.board}},
+       .freeRunning = false,
+       .accessCost = 2 * kdsim::kMicrosecond});
   if (!start.open) return std::nullopt;
   kdtest::Device device = DriverFor(start.board).Open();
   if (device.OpenResult() != 0) {

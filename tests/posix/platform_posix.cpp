@@ -9,9 +9,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "driver/framework/base/allocation.h"
@@ -27,7 +27,7 @@ struct Thread {
   std::atomic<bool> running = false;
   std::atomic<bool> done = false;
   std::atomic<bool> joining = false;
-  sem_t wake{};  // ends its sleep
+  sem_t wake{};            // ends its sleep
   Thread* next = nullptr;  // of those not joined
 };
 
@@ -83,8 +83,7 @@ void RestartThreads() {
 }
 
 [[maybe_unused]] const int forkHandlers = pthread_atfork(
-    PrepareFork, [] { pthread_mutex_unlock(&threadsLock); },
-    RestartThreads);
+    PrepareFork, [] { pthread_mutex_unlock(&threadsLock); }, RestartThreads);
 
 __attribute__((destructor)) void OnUnload() { DllEntryHook(EntryReason::Unload); }
 
