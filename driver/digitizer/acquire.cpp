@@ -47,6 +47,7 @@ void SetAcquireDef(DeviceHandle& handle, AcquireDef* definition) {
   data.acquireDef = *definition;
   if (ApplyAcquireDefToFields(handle, *data.hardware, data.acquireDef)) {
     data.programWindow = {definition->width[KD_ODD], definition->lines[KD_ODD]};
+    data.programFields = FieldsOf(*definition);
   }
 
   const bool toggle = definition->flags & kToggleFlags;

@@ -72,6 +72,17 @@ struct WindowSize {
   int32_t lines;  // of a field
 };
 
+// Which fields a frame takes (the flag bits of KD_ACQUIRE_FIELDS), and how many there are.
+struct FieldLayout {
+  uint16_t fields;
+  uint16_t perFrame;
+  bool operator==(const FieldLayout&) const = default;
+};
+
+inline FieldLayout FieldsOf(const AcquireDef& definition) {
+  return {static_cast<uint16_t>(definition.flags & KD_ACQUIRE_FIELDS), definition.fieldsPerFrame};
+}
+
 struct DigitizerData : BoardData {
   DigitizerData() {
     gains.fill(1);
@@ -90,6 +101,9 @@ struct DigitizerData : BoardData {
   // video mode rewrites the stored acquire definition, which reaches the programs only when the
   // host hands it back.
   WindowSize programWindow{DmaProgram{}.windowWidth, DmaProgram{}.windowHeight};
+  // And the fields that their lines were laid out for: a snap that took others would write one
+  // field over the other.
+  FieldLayout programFields{KD_ACQUIRE_FIELDS, 2};
 
   // What the set-up writes to the DAC. They are also the calibration of gain and offset.
   std::array<uint16_t, kDacChannels> dacDefaults{};

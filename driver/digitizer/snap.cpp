@@ -50,6 +50,13 @@ bool CheckAcquireGeometry(DeviceHandle& handle, FieldMask fields) {
     FormatText(text, "snap window %dx%d != timing %dx%d, hand the acquire definition back",
                armed.width, armed.lines, timingWidth, timingHeight);
   }
+  // It also asks for the fields of a frame that the stored definition names.
+  const FieldLayout laidOut = data.programFields;
+  const FieldLayout asked = FieldsOf(definition);
+  if (!*text && laidOut != asked) {
+    FormatText(text, "snap fields %d/%d != acquire fields %d/%d, hand the acquire definition back",
+               laidOut.fields, laidOut.perFrame, asked.fields, asked.perFrame);
+  }
   if (!*text) return true;
   SetErrorIfNone(handle, ErrorCode::IllegalArgument, text);
   return false;

@@ -91,6 +91,33 @@ TEST_P(ArmedWindow, AVideoModeReachesTheSnapWithTheHandBackOnly) {
 INSTANTIATE_TEST_SUITE_P(, ArmedWindow, ValuesIn(kBoards),
                          [](const auto& test) { return PrintToString(test.param.type); });
 
+class ArmedFields : public DriverTest, public WithParamInterface<BoardType> {};
+
+// A video mode proposes a frame of two fields. Taken into programs that lay out one, the second
+// field would be written over the first.
+TEST_P(ArmedFields, AVideoModeDoesNotChangeTheFieldsOfTheSnap) {
+  const Device device =
+      Open({.boards = {{.type = GetParam()}}, .display = {}, .freeRunning = false},
+           {"INITBOARD", "SELCOLORMODE 0"});
+  ASSERT_EQ(device.HandBack([](AcquireDef& d) {
+    d.flags = 1;  // the even field
+    d.fieldsPerFrame = 1;
+    d.y[KD_ODD] = d.y[KD_EVEN] = 0;
+  }),
+            kOk);
+  ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  ASSERT_EQ(device.Run("SELVIDEOMODE 1"), kOk);  // of the same window
+  EXPECT_EQ(device.Run("SINGLESNAP 1"),
+            Illegal("snap fields 1/1 != acquire fields 3/2, hand the acquire definition back"));
+
+  ASSERT_EQ(device.HandBack(), kOk);
+  ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 1}, AsGrey));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ArmedFields, Values(BoardType::Zeta, BoardType::Lx),
+                         PrintToStringParamName());
+
 class WaitedSnap : public DriverTest, public WithParamInterface<BoardType> {};
 
 // As the ZETA's stop of continuous capture reports it. The DX's snap has its own texts.
