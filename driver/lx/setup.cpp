@@ -109,6 +109,7 @@ void SelectDefaults(DeviceHandle& handle) {
   CallSlot<Slot::SetPixelFreq>(handle, 14.75);
   CallSlot<Slot::WriteLUTLin>(handle, 0);
   CallSlot<Slot::SelInputLUT>(handle, 0);
+  ApplyColourModeLx(handle);
 }
 
 }  // namespace

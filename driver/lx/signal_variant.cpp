@@ -49,4 +49,6 @@ uint16_t SelColorModeLx(DeviceHandle& handle, uint16_t word) {
   return SelectColorMode(handle, word, PrepareVariant);
 }
 
+void ApplyColourModeLx(DeviceHandle& handle) { ApplyColorModeInForce(handle, PrepareVariant); }
+
 }  // namespace kd

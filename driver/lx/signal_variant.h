@@ -16,5 +16,7 @@ double MaxPixelClockLx(const DeviceHandle& handle);
 int TimingPairingLx(const DeviceHandle& handle);
 
 uint16_t SelColorModeLx(DeviceHandle& handle, uint16_t word);
+// Brings the colour mode in force, with its signal variant, onto a board that has just been set up.
+void ApplyColourModeLx(DeviceHandle& handle);
 
 }  // namespace kd

@@ -46,6 +46,19 @@ TEST_F(LxCapture, EachChannelHasItsOwnTables) {
   EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 2, 3}, AsTwoChannels));
 }
 
+TEST_F(LxCapture, AModeChosenAheadOfInitBoardIsTheOneCaptured) {
+  const Device device = Open(BoardType::Lx, {"SELCOLORMODE 7", "INITBOARD"});
+  ASSERT_EQ(device.HandBack(), kOk);
+  ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  EXPECT_EQ(CALL(device, SelColorMode, KD_QUERY), 7);
+  EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 2}, AsTwoChannels));
+  EXPECT_FALSE(TakesBytePixels());
+
+  const Device refused = TheDriver().Open({"SELCOLORMODE 1", "INITBOARD"});
+  EXPECT_EQ(refused.OpenResult(), 20);
+  EXPECT_EQ(refused.TakeError(), (Error{0x4014, "SelColorMode(1!)"}));
+}
+
 TEST_F(LxCapture, SixtyHertzModeRunsContinuouslyAndStopsWithoutComplaint) {
   const Device device = Open(BoardType::Lx, {"INITBOARD", "SETLOWPASSFREQ 40.0", "SELVIDEOMODE 2"});
   EXPECT_EQ(CALL(device, SetLowPassFreq, KD_QUERY), 6);
