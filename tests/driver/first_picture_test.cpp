@@ -737,7 +737,8 @@ TEST(FirstPictureWays, CoverEveryPairAndEveryMode) {
 
 std::vector<Part> Parts() {
   std::vector<Part> parts;
-  for (const BoardType board : {BoardType::Dx}) {
+  for (const BoardType board : {BoardType::Zeta, BoardType::ZetaNoMsvp, BoardType::Lx,
+                                BoardType::LxVs, BoardType::LxA, BoardType::Dx}) {
     for (int index = 0; index < kParts; ++index) parts.push_back({board, index});
   }
   return parts;
