@@ -32,7 +32,7 @@ void MsvpWrite(DeviceHandle& handle, ChipObject& chip, const ChipRequest& reques
   for (const uint16_t value : request.values) {
     uint8_t* shadow = ShadowOf(chip, reg);
     const uint8_t byte = LowByte(request.field.Merge(shadow ? *shadow : 0, value));
-    SetTableError(handle, I2cWriteRegister(RegistersOf(handle), address, reg, byte),
+    ReportFailure(handle, I2cWriteRegister(RegistersOf(handle), address, reg, byte),
                   "mc44011s write($%02x:$%02x,$%02x)", address, reg, byte);
     if (shadow) *shadow = byte;
     ++reg;

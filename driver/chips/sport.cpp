@@ -31,17 +31,17 @@ Status Read(const DeviceHandle& handle, uint8_t device, uint8_t& byte) {
 }  // namespace
 
 void SportWriteByte(DeviceHandle& handle, uint8_t device, uint8_t value) {
-  SetTableError(handle, Write(handle, device, value), "Sport write b%c", PathLetter());
+  ReportFailure(handle, Write(handle, device, value), "Sport write b%c", PathLetter());
 }
 
 void SportWriteWord(DeviceHandle& handle, uint8_t device, uint16_t value) {
-  SetTableError(handle, Write(handle, device, value), "Sport write w%c", PathLetter());
+  ReportFailure(handle, Write(handle, device, value), "Sport write w%c", PathLetter());
 }
 
 uint8_t SportReadByte(DeviceHandle& handle, uint8_t device) {
   uint8_t byte = 0;
   const Status status = Read(handle, device, byte);
-  SetTableError(handle, status, "Sport read b%c", PathLetter());
+  ReportFailure(handle, status, "Sport read b%c", PathLetter());
   return Failed(status) ? 0 : byte;
 }
 
@@ -49,7 +49,7 @@ uint16_t SportReadWord(DeviceHandle& handle, uint8_t device) {
   uint8_t bytes[2] = {};
   for (int i = 0; i < 2; ++i) {
     const Status status = Read(handle, i == 0 ? device : kHighBitsDevice, bytes[i]);
-    SetTableError(handle, status, "Sport read w%c %d", PathLetter(), i);
+    ReportFailure(handle, status, "Sport read w%c %d", PathLetter(), i);
     if (Failed(status)) return 0;
   }
   return bytes[0] | (bytes[1] & kHighBits) << kHighBitsShift;

@@ -81,7 +81,7 @@ Arming Arm(DeviceHandle& handle, DmaProgram* program, decltype(StartCaptureDma) 
   const bool fits = CheckAcquireGeometry(handle, program->fieldMask);
   SetDmaProgramMode(program, mode);
   const Status status = start(handle, HardwareOf(handle), StartFieldDma);
-  SetTableError(handle, status, "Snap(%d,%d)%s", static_cast<int>(mode), 0, errorTag);
+  ReportFailure(handle, status, "Snap(%d,%d)%s", static_cast<int>(mode), 0, errorTag);
   return fits && !Failed(status) ? Arming::Done : Arming::Failed;
 }
 
@@ -229,7 +229,7 @@ void ContinousSnap(DeviceHandle& handle) {
 
 Status ReportCaptureErrors(DeviceHandle& handle) {
   const Status status = CheckCaptureErrors(RegistersOf(handle));
-  if (Failed(status)) SetTableError(handle, status, "SingleSnap()");
+  ReportFailure(handle, status, "SingleSnap()");
   return status;
 }
 

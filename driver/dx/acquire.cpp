@@ -37,7 +37,7 @@ void StoreAcquireDef(DeviceHandle& handle, AcquireDef& definition) {
   BoardData& data = DataOf(handle);
   data.acquireDef = definition;
   if (!data.spreadWindow) {
-    SetTableError(handle, DmsdSetCropSize(DmsdOf(handle), definition.width[0], definition.lines[0]),
+    ReportFailure(handle, DmsdSetCropSize(DmsdOf(handle), definition.width[0], definition.lines[0]),
                   "SetAcquireDef");
   }
   if (definition.fieldsPerFrame == 1) {
@@ -81,7 +81,7 @@ void LoadTimingRamDx(DeviceHandle& handle) {
     status = FirstFailure(
         {status, DmsdSetCropSize(decoder, sizeOf(data.windowX), sizeOf(data.windowY))});
   }
-  SetTableError(handle, status, "LoadTimingRam");
+  ReportFailure(handle, status, "LoadTimingRam");
 }
 
 enum ScalerMode : uint16_t {
@@ -108,7 +108,7 @@ int32_t SetScalerModeDx(DeviceHandle& handle, uint16_t mode, uint32_t a, uint32_
   if (mode > kCoefficients || (mode == kCoefficients && a == 0)) {
     SetErrorFmt(handle, kIllegal, "SetScalerMode(%d!,.)\n", mode);
   } else if (Require(handle, HasHardware, "SetScalerMode")) {
-    SetTableError(handle, SetScaler(DmsdOf(handle), mode, a, b), "SetScalerMode(%d,.)", mode);
+    ReportFailure(handle, SetScaler(DmsdOf(handle), mode, a, b), "SetScalerMode(%d,.)", mode);
   }
   return 0;
 }

@@ -54,7 +54,7 @@ uint16_t SetLevel(DeviceHandle& handle, const char* command, std::span<uint16_t>
   }
   const StoredSetting stored = StorePerInput(handle, values, input, value);
   if (stored.isLive)
-    SetTableError(handle, apply(handle, value), "%s(%d,%d)", command, input, value);
+    ReportFailure(handle, apply(handle, value), "%s(%d,%d)", command, input, value);
   return stored.previous;
 }
 
@@ -76,13 +76,13 @@ uint16_t SelInputDx(DeviceHandle& handle, uint16_t input) {
   }
   if (input == 0) input = 1;
   Status status = DmsdSelectInput(DmsdOf(handle), input - 1);
-  SetTableError(handle, status, "SelInput(%d)i", input);
+  ReportFailure(handle, status, "SelInput(%d)i", input);
   if (!Failed(status)) handle.block->currentInput = input;
 
   const DxData& data = DxOf(handle);
   status = ApplyOffset(handle, data.offsets[input - 1]);
   if (!Failed(status)) status = ApplyGain(handle, data.gains[input - 1]);
-  SetTableError(handle, status, "SelInput(%d)og", input);
+  ReportFailure(handle, status, "SelInput(%d)og", input);
   return previous;
 }
 
@@ -95,7 +95,7 @@ uint16_t SelVideoModeDx(DeviceHandle& handle, uint16_t mode) {
   if (const std::optional<DxVideoMode> entry = FindVideoMode(mode)) {
     Status status = DmsdSetStandard(DmsdOf(handle), entry->standard);
     if (!Failed(status)) status = DmsdSetSourceMode(DmsdOf(handle), entry->source);
-    SetTableError(handle, status, "SelVideoMode(%d)", mode);
+    ReportFailure(handle, status, "SelVideoMode(%d)", mode);
   } else {
     SetErrorFmt(handle, kIllegal, "SelVideoMode(%d!)", mode);
   }
@@ -111,7 +111,7 @@ uint16_t SetAnalogValueDx(DeviceHandle& handle, uint16_t number, int16_t value) 
     const AnalogValue which = kAnalogValues[number - kFirstAnalog];
     const int32_t previous = DmsdGetAnalogValue(decoder, which);
     if (value != KD_QUERY) {
-      SetTableError(handle, DmsdSetAnalogValue(decoder, which, value), "SetAnalogValue(%d,%d!)s",
+      ReportFailure(handle, DmsdSetAnalogValue(decoder, which, value), "SetAnalogValue(%d,%d!)s",
                     number, value);
     }
     return previous;
@@ -122,7 +122,7 @@ uint16_t SetAnalogValueDx(DeviceHandle& handle, uint16_t number, int16_t value) 
   Status status = Status::Ok;
   if (number == kWriteRegister) status = DmsdWriteRegister(decoder, LowByte(word), HighByte(word));
   if (number == kNoiseReduction) status = DmsdSetRegister16Mode(decoder, word);
-  SetTableError(handle, status, "SetAnalogValue(%d,%d)", number, word);
+  ReportFailure(handle, status, "SetAnalogValue(%d,%d)", number, word);
   return 0;
 }
 
@@ -135,7 +135,7 @@ uint16_t SelInputLUTDx(DeviceHandle& handle, uint16_t lut) {
     SetErrorFmt(handle, kIllegal, "SelInputLUT(%d!)", lut);
     return stored;
   }
-  SetTableError(handle, DmsdUpdateBits(DmsdOf(handle), dmsd::kInputLut, kCodes[lut]),
+  ReportFailure(handle, DmsdUpdateBits(DmsdOf(handle), dmsd::kInputLut, kCodes[lut]),
                 "SelInputLUT(%d)", lut);
   return std::exchange(stored, lut);
 }

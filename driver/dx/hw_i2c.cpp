@@ -109,14 +109,14 @@ uint16_t ReadRegisterWordDx(DeviceHandle& handle, uint16_t address) {
   const Status status = LowByte(address) == kDirect
                             ? HwI2cRead(registers, HighByte(address), byte)
                             : ReadI2cRegister(registers, HighByte(address), LowByte(address), byte);
-  SetTableError(handle, status, "ReadRegisterWord");
+  ReportFailure(handle, status, "ReadRegisterWord");
   return byte;
 }
 
 void WriteRegisterWordDx(DeviceHandle& handle, uint16_t address, uint16_t data) {
   const Status status =
       WriteI2cRegister(RegistersOf(handle), HighByte(address), LowByte(address), LowByte(data));
-  SetTableError(handle, status, "WriteRegisterWord");
+  ReportFailure(handle, status, "WriteRegisterWord");
 }
 
 }  // namespace kd

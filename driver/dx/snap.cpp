@@ -116,9 +116,9 @@ void SnapDx(DeviceHandle& handle, SnapMode mode, uint16_t wait) {
   ForEachActiveProgram(handle, [&](DmaProgram& program, char /*letter*/) {
     SetDmaProgramMode(&program, mode);
     if (&program == hardware.captureProgram.get()) {
-      SetTableError(handle, StartCaptureDmaDx(handle, hardware), "Snap()sc");
+      ReportFailure(handle, StartCaptureDmaDx(handle, hardware), "Snap()sc");
     } else {
-      SetTableError(handle, StartDisplayDma(handle, hardware, StartFieldDmaDx), "Snap(%d,%d)so",
+      ReportFailure(handle, StartDisplayDma(handle, hardware, StartFieldDmaDx), "Snap(%d,%d)so",
                     static_cast<int>(mode), wait);
     }
   });
@@ -128,7 +128,7 @@ void SnapDx(DeviceHandle& handle, SnapMode mode, uint16_t wait) {
   if (wait == 0) return;
   ForEachActiveProgram(handle, [&](const DmaProgram& program, char letter) {
     const Status status = WaitCaptureDoneDx(hardware.Registers(), program.fieldMask);
-    SetTableError(handle, status, "Snap()w%c", letter);
+    ReportFailure(handle, status, "Snap()w%c", letter);
     if (!Failed(status)) DisableCaptureDmaDx(handle);
   });
 }

@@ -47,7 +47,7 @@ bool TestVersionBit(DeviceHandle& handle) {
     uint8_t statusBits = 0;
     Status status = I2cWriteFrame(registers, frame);
     if (!Failed(status)) status = I2cReadFrame(registers, kStatusPortAddress, statusBits);
-    SetTableError(handle, status, "Version Bit r/w");
+    ReportFailure(handle, status, "Version Bit r/w");
     if (Failed(status) || Bit(statusBits, kVersionBitIn) != level) return false;
   }
   return true;

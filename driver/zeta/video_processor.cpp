@@ -72,7 +72,7 @@ int32_t ReadMsvpIdentity(DeviceHandle& handle, uint32_t value) {
   if (!MsvpOf(handle)) return kNoSuchItem;
   uint8_t bytes[2] = {};
   const Status status = I2cReadBlock(RegistersOf(handle), kMsvpDevice, bytes);
-  SetTableError(handle, status, "GetDeviceInfo(..,%d,$%04x,$%08lx)", kItemStatus, kMsvpIdentity,
+  ReportFailure(handle, status, "GetDeviceInfo(..,%d,$%04x,$%08lx)", kItemStatus, kMsvpIdentity,
                 static_cast<unsigned long>(value));
   return Failed(status) ? kNoSuchItem : bytes[0] | bytes[1] << 8;
 }

@@ -77,6 +77,41 @@ TEST_P(EveryBoard, OpensAndCapturesThePicture) {
   EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), capture.bytesPerPixel}, capture.encode));
 }
 
+// Lines that succeed on the board and go through a serial transfer, a decoder or a DMA program,
+// each of which reports only what fails.
+std::vector<std::string> SucceedingLines(BoardType board) {
+  std::vector<std::string> lines = {
+      "SELINPUT 1",   "SETGAIN 1 1536", "SETOFFSET 1 1024",  "SELVIDEOMODE 0", "SINGLESNAP 1",
+      "SINGLESNAP 0", "CONTINOUSSNAP",  "STOPCONTINOUSSNAP", "ABORTSNAP 0 0",  "LOADTIMINGRAM"};
+  if (board == BoardType::Dx) {
+    lines.insert(lines.end(), {"READREGISTERWORD 0x4005", "WRITEREGISTERWORD 0x400A 0x80",
+                               "SETANALOGVALUE 17 10", "SETANALOGVALUE 23 0x0F0F", "SELINPUTLUT 1",
+                               "SETSCALERMODE 2 0 1"});
+  } else {
+    // The status of the acquisition LCA, on the fast path and on the timed one.
+    lines.insert(lines.end(), {"READREGISTERWORD 0x14FF", "READREGISTERWORD 0x1400"});
+  }
+  if (board == BoardType::Zeta) lines.emplace_back("GETDEVICEINFO 2 2 0");
+  return lines;
+}
+
+// A host may keep a text of its own in the handle; a command that succeeds leaves it there.
+TEST_P(EveryBoard, ASuccessLeavesTheHostsErrorTextAlone) {
+  const Capture& capture = GetParam();
+  const Device device = Open(capture.board);
+  const auto setText = EXPORT(TheDriver(), kdSetErrString);
+  const auto interpret = EXPORT(TheDriver(), kdInterpretString);
+  std::vector<std::string> lines = SucceedingLines(capture.board);
+  lines.insert(lines.begin(), "SELCOLORMODE " + std::to_string(capture.colourMode));
+  for (std::string& line : lines) {
+    SCOPED_TRACE(line);
+    ASSERT_EQ(device.HandBack(), kOk);
+    setText(device.Handle(), "the host's own");
+    EXPECT_EQ(interpret(device.Handle(), line.data()), 1);
+    EXPECT_EQ(device.TakeError(), (Error{0, "the host's own"}));
+  }
+}
+
 // Once: the n-th allocation fails and the later ones succeed. Lastingly: all from the n-th on fail.
 constexpr uint32_t kOnce = 1;
 constexpr uint32_t kLastingly = kdsim::kForever;

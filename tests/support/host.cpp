@@ -34,9 +34,7 @@ Device::Device(const Driver& driver, DeviceHandle* handle, int openResult)
     : driver_(&driver), handle_(handle, EXPORT(driver, kdCloseDevice)), openResult_(openResult) {}
 
 Error Device::TakeError() const {
-  // Without a code there is no error, whatever the text says: a success leaves "<what> - ok".
-  Error error{handle_->errorCode,
-              handle_->errorCode && handle_->errorText ? handle_->errorText : ""};
+  Error error{handle_->errorCode, handle_->errorText ? handle_->errorText : ""};
   handle_->errorCode = 0;
   if (handle_->errorText) handle_->errorText[0] = '\0';
   return error;

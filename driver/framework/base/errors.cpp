@@ -96,16 +96,31 @@ void SetErrorFmt(DeviceHandle& handle, ErrorCode code, const char* format, ...) 
   SetErrorIfNone(handle, code, text);
 }
 
-// Success is recorded too: code 0 with a text such as "ReadRegisterWord - ok", which leaves the
-// handle free of errors.
-void SetTableError(DeviceHandle& handle, Status status, const char* context, ...) {
+namespace {
+
+void SetTableErrorV(DeviceHandle& handle, Status status, const char* context, va_list arguments) {
   char where[KD_ERROR_TEXT_SIZE];
-  va_list arguments;
-  va_start(arguments, context);
   std::vsnprintf(where, sizeof where, context, arguments);
-  va_end(arguments);
   const ErrorTableEntry& entry = GetErrorTableEntry(status);
   SetErrorFmt(handle, entry.code, "%s - %s", where, entry.text);
+}
+
+}  // namespace
+
+void SetTableError(DeviceHandle& handle, Status status, const char* context, ...) {
+  va_list arguments;
+  va_start(arguments, context);
+  SetTableErrorV(handle, status, context, arguments);
+  va_end(arguments);
+}
+
+// Status polls run through here for every serial transfer, so a success formats nothing.
+void ReportFailure(DeviceHandle& handle, Status status, const char* context, ...) {
+  if (!Failed(status)) return;
+  va_list arguments;
+  va_start(arguments, context);
+  SetTableErrorV(handle, status, context, arguments);
+  va_end(arguments);
 }
 
 }  // namespace kd

@@ -131,5 +131,8 @@ void SetErrorIfNone(DeviceHandle& handle, ErrorCode code, const char* text = nul
 KD_PRINTF(3) void SetErrorFmt(DeviceHandle& handle, ErrorCode code, const char* format, ...);
 // The text is "<context> - <the table's text>", also for Status::Ok, which stores code 0 with it.
 KD_PRINTF(3) void SetTableError(DeviceHandle& handle, Status status, const char* context, ...);
+// What a caller does with a result: a failure goes to SetTableError, a success leaves the handle
+// alone, text and all.
+KD_PRINTF(3) void ReportFailure(DeviceHandle& handle, Status status, const char* context, ...);
 
 }  // namespace kd

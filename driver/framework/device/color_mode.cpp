@@ -39,7 +39,7 @@ void ApplyColorMode(DeviceHandle& handle, uint16_t word, uint16_t previous,
   DmaProgram* program = !hardware            ? nullptr
                         : word & kForDisplay ? hardware->displayProgram.get()
                                              : hardware->captureProgram.get();
-  SetTableError(handle, SetDmaColorFormat(program, format), "SelColorMode(%d)", mode);
+  ReportFailure(handle, SetDmaColorFormat(program, format), "SelColorMode(%d)", mode);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void ReadEEPROM(DeviceHandle& handle, uint16_t address, uint16_t count, void* bu
   for (int i = 1; i < count && !Failed(status); ++i) {
     status = kBoardDriver.i2c.readDevice(registers, kDevice, bytes[i]);
   }
-  SetTableError(handle, status, "ReadEEPROM");
+  ReportFailure(handle, status, "ReadEEPROM");
   PauseAroundRead();
 }
 
@@ -71,7 +71,7 @@ void WriteEEPROM(DeviceHandle& handle, uint16_t address, uint16_t count, const v
         kBoardDriver.i2c.writeRegister(RegistersOf(handle), kEepromDevice, first + i, bytes[i]);
     WaitTicks(kWriteMilliseconds);
   }
-  SetTableError(handle, status, "WriteEEPROM");
+  ReportFailure(handle, status, "WriteEEPROM");
 }
 
 void ReadBoardInfoRecord(DeviceHandle& handle, BoardInfoRecord* record) {

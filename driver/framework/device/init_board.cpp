@@ -146,7 +146,7 @@ void InitBoard(DeviceHandle& handle) {
   }
   LogSystem(*handle.block, data.osModule);
 
-  SetTableError(handle, OpenHardware(handle, data), "LibInit");
+  ReportFailure(handle, OpenHardware(handle, data), "LibInit");
   if (AbortOnError(handle)) return;
 
   LogPrint("\n****** Base Board Setup ******\n");

@@ -109,9 +109,6 @@ TEST_F(I2c, TheFastTransfersWaitOnlyAfterTheirStop) {
     EXPECT_EQ(write(0x8A7A), attempt + kFast.End());
     EXPECT_EQ(read(0x14FF), kFast.Idle() + kFast.ReadAttempt(0x15) + kFast.End());
     EXPECT_EQ(byte, 0xA5);
-    // A success leaves its name in the text, without a code.
-    EXPECT_EQ(device->errorCode, 0);
-    EXPECT_STREQ(device->errorText, "ReadRegisterWord - ok");
     kdsim::SetFaults({.failTransfer = 1, .failCount = 2});
     EXPECT_EQ(write(0x8A7A), Times(3, attempt) + kFast.End());
     EXPECT_EQ(device.TakeError(), kOk);

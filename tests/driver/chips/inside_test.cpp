@@ -31,7 +31,7 @@ DeviceHandle* OpenZeta() {
 
 class ChipsInside : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(TakeError().code, 0); }
+  void SetUp() override { ASSERT_EQ(TakeError().text, ""); }
   void TearDown() override { kdCloseDevice(&handle); }
 
   Error TakeError() {

@@ -196,7 +196,7 @@ TEST_P(EveryDriver, TheHandleAndItsBoardBlockLieAtTheirOffsets) {
   EXPECT_EQ(At(handle, 144, 2), 0U);
   const uint8_t* text = PointerAt(handle, 128);
   ASSERT_NE(text, nullptr);
-  EXPECT_NE(std::memchr(text, 0, KD_ERROR_TEXT_SIZE), nullptr);
+  EXPECT_EQ(text[0], 0);
   for (const auto& [offset, count] : std::initializer_list<std::pair<size_t, size_t>>{
            {4, 22}, {92, 12}, {106, 22}, {140, 4}, {1034, 4}}) {
     EXPECT_TRUE(ZeroBytes(handle, offset, count)) << offset;

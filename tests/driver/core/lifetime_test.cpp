@@ -79,8 +79,7 @@ TEST_F(CoreTest, AnErrorTextIsReplacedWithoutItsCode) {
   const Device device = driver.Open();
   const auto setText = EXPORT(driver, kdSetErrString);
   setText(device.Handle(), "only a text");
-  EXPECT_EQ(device->errorCode, 0);
-  EXPECT_STREQ(device->errorText, "only a text");
+  EXPECT_EQ(device.TakeError(), (Error{0, "only a text"}));
 
   EXPECT_EQ(device.Run("WORD"), (Error{50, "Function WORD not found"}));
   std::string line = "SETGAIN 1";
