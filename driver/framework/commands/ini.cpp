@@ -28,9 +28,12 @@ bool EndsSection(const char* line) { return line[0] == '['; }
 
 void InterpretFile(DeviceHandle& handle, const File& file, const char* name, char* section) {
   char line[KD_LINE_SIZE];
+  // Only a line that was read counts. The count is shared: after a nested section, this one counts
+  // on from the lines that the nested one read.
   const auto readLine = [&] {
+    if (!std::fgets(line, sizeof line, file.get())) return false;
     ++state.lineNumber;
-    return std::fgets(line, sizeof line, file.get()) != nullptr;
+    return true;
   };
 
   MakeUpper(section);

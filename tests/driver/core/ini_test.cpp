@@ -151,6 +151,26 @@ TEST_F(Ini, ASectionThatIncludesItselfEndsWithAnError) {
   EXPECT_THAT(Marks(), ElementsAre(1, 2, 3));
 }
 
+// A nested section shares the line count: the outer one counts on from the lines that the inner
+// one read, and the end of a file is no line.
+TEST_F(Ini, AfterANestedSectionTheCountGoesOnFromItsLines) {
+  Bare();
+  Write("OUTER.INI", {"[OUTER]", "INTERPRETINI INNER.INI 0 [INNER]", "NOSUCH"});
+  const std::pair<std::vector<std::string>, int> inners[] = {
+      {{"[INNER]", "MARK 1", "MARK 2"}, 3},
+      {{"; first", "[INNER]"}, 2},
+      // The header that ends a section is a line that was read.
+      {{"[INNER]", "MARK 1", "[NEXT]", "MARK 3"}, 3},
+  };
+  for (const auto& [inner, read] : inners) {
+    SCOPED_TRACE(inner.back());
+    Write("INNER.INI", inner);
+    EXPECT_EQ(Interpret("OUTER.INI", nullptr, "[OUTER]"),
+              (Error{41, "OUTER.INI " + std::to_string(read + 1) + ": Function not found NOSUCH"}));
+    Marks();
+  }
+}
+
 TEST_F(Ini, AnOpenRunsTheSectionThatItsVectorNames) {
   const Driver& driver = Start(BoardType::Zeta);
   EXPORT(driver, kdAddUserFunction)("MARK @W", Recorder());
