@@ -15,8 +15,12 @@ constexpr unsigned ShiftOf(uint16_t offset) { return offset % 4 * 8; }
 
 }  // namespace
 
+// Without the layer's context configuration space is out of reach, and reads as a bus where
+// nothing answers.
 uint32_t PciReadConfigDword(PciLocation at, uint16_t offset) {
-  return osReadPciConfig(osGetContext(), at.bus, at.slot, offset / 4);
+  constexpr uint32_t kNoAnswer = 0xFFFFFFFF;
+  void* context = osGetContext();
+  return context ? osReadPciConfig(context, at.bus, at.slot, offset / 4) : kNoAnswer;
 }
 
 uint8_t PciReadConfigByte(PciLocation at, uint16_t offset) {
@@ -28,7 +32,7 @@ uint16_t PciReadConfigWord(PciLocation at, uint16_t offset) {
 }
 
 void PciWriteConfigDword(PciLocation at, uint16_t offset, uint32_t value) {
-  osWritePciConfig(osGetContext(), at.bus, at.slot, offset / 4, value);
+  if (void* context = osGetContext()) osWritePciConfig(context, at.bus, at.slot, offset / 4, value);
 }
 
 uint32_t PciWriteConfigMasked(PciLocation at, uint16_t offset, uint32_t mask, uint32_t value) {

@@ -293,6 +293,18 @@ TEST_F(CoreTest, TheOptionFunctionsSetTheDriversOptions) {
   EXPECT_THAT(Log(), ::testing::HasSubstr("SetPCILatency(1,4,48), old latency = 200\n"
                                           "LogPCILatency(1,4) = 48\n"));
   EXPECT_EQ(kdsim::Inspect().pciConfig[3] >> 8 & 0xFF, 48U);
+
+  // Without the layer's context, configuration space is out of reach, as for a bus where nothing
+  // answers: reads give all ones, and writes go nowhere.
+  kdsim::SetFaults({.noContext = true});
+  for (const char* line : {"SetPCILatency 1 4 20", "SetPCILatency -1 -1 20", "LogPCILatency 1 4"}) {
+    EXPECT_EQ(device.Run(line), kOk);
+  }
+  kdsim::SetFaults({});
+  EXPECT_THAT(Log(), ::testing::HasSubstr("SetPCILatency(1,4,20), old latency = 255\n"
+                                          "SetPCILatency(1,4,20), old latency = 255\n"
+                                          "LogPCILatency(1,4) = 255\n"));
+  EXPECT_EQ(kdsim::Inspect().pciConfig[3] >> 8 & 0xFF, 48U);
 }
 
 #ifdef _WIN32
