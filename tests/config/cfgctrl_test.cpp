@@ -79,6 +79,11 @@ class ConfigControl : public RegistryTest, GrabberScript {
     return names;
   }
 
+  // What the objects record, and the version that their front ends answer, start afresh.
+  void SetUp() override {
+    calls.clear();
+    interfaceVersion = 0;
+  }
   void TearDown() override { configs.reset(); }
 
   std::optional<TConfigControl> configs;

@@ -6,6 +6,7 @@
 #include "standins/osport32/picture.h"
 #include "tests/config/registry_fixture.h"
 #include "tests/desktop/user.h"
+#include "tests/support/system.h"
 
 namespace kd::test {
 namespace {
@@ -364,8 +365,9 @@ TEST_F(KdConfig, TheCommandLineStartsAConfigurationOrRemovesARunEntry) {
 TEST_F(KdConfig, WorksOnTheRegistryAloneWithoutAUsableGrabber) {
   StoreConfig("hidden", "h.ini");
   CopyToScratch({"kdConfig.exe"});
-  SetEnvironmentVariableA("PATH", "");
-  SetEnvironmentVariableA("WINEPATH", nullptr);
+  // Nothing but the program's own folder leads to a grabber library.
+  const kdtest::ScopedVariable noPath("PATH", nullptr);
+  const kdtest::ScopedVariable noWinePath("WINEPATH", nullptr);
   for (const std::string kind : {"missing", "lacking"}) {
     if (kind == "lacking") fs::copy(BinFolder() + "lacking\\grabber.dll", scratch + "grabber.dll");
     Launch("-Chidden", scratch);

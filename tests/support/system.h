@@ -2,7 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kdtest {
@@ -33,6 +35,36 @@ void* FindOrdinal(void* module, int ordinal);
 #endif
 // Makes the module call `replacement` for "calloc" or "free".
 void ReplaceImport(void* module, const char* name, void* replacement);
+
+// Gives an environment variable of this process, and so of the programs it starts, a value
+// (none for null) while it lives.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~ScopedVariable() { Set(old_ ? old_->c_str() : nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  void Set(const char* value) {
+#ifdef _WIN32
+    // An empty value removes the variable.
+    _putenv_s(name_.c_str(), value ? value : "");
+#else
+    if (value) {
+      setenv(name_.c_str(), value, 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+#endif
+  }
+
+  std::string name_;
+  std::optional<std::string> old_;
+};
 
 // A host's event or semaphore, to hand to a driver.
 class Waitable {

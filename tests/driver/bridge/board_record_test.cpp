@@ -222,7 +222,7 @@ TEST_F(BoardInfo, WaitsForAnOpenThatIsUnderWay) {
 // The other process has a machine of its own, so whatever it knows of ours comes from the cache.
 TEST_F(BoardInfo, TheCacheIsSharedBetweenProcesses) {
   const auto askElsewhere = [&](const std::string& boards, const char* number) {
-    _putenv(("KDSIM_BOARDS=" + boards).c_str());
+    const ScopedVariable machine("KDSIM_BOARDS", boards.c_str());
     const std::string program = (BinFolder() / "ask_board_info.exe").string();
     const int result = _spawnl(_P_WAIT, program.c_str(), "ask_board_info", number, nullptr);
     ReadBytes("RECORD.BIN").copy(reinterpret_cast<char*>(&record), sizeof record);

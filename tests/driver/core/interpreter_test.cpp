@@ -382,6 +382,7 @@ TEST_F(Interpreter, TheInterpreterLoopReportsEachErrorOnceAndEndsAtTheQuitWord) 
   const auto loop = EXPORT(driver, kdInterpreter);
 
   typed = {"SETGAIN 1", "NOSUCH", "SETAOI 0 0 10 10", "Quit", "SETAOI 0 0 20 20"};
+  printed.clear();
   loop(device.Handle(), "> ", "QUIT", Print, Read);
   // The user functions are tried after the argument error, and do not know the word either.
   EXPECT_EQ(printed,

@@ -61,7 +61,7 @@ class ExampleHost : public DriverTest, public WithParamInterface<Example> {
   Outcome Run(const std::string& boards, const std::string& input) {
     const std::string ini = GetParam().name + ".ini";
     fs::copy_file(fs::path(EXAMPLES) / ini, ini);
-    _putenv(("KDSIM_BOARDS=" + boards).c_str());
+    const ScopedVariable machine("KDSIM_BOARDS", boards.c_str());
     return RunProgram("kdhost.exe", ".\\" + Start(GetParam().board).Name() + ".dll " + ini, input);
   }
 
