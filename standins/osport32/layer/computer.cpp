@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kdsim {
 namespace {
@@ -23,6 +24,9 @@ constexpr Model kModels[] = {
     {"lxa", BoardType::LxA, 0x70, MakeLxBoard},
     {"dx", BoardType::Dx, 0x60, MakeDxBoard},
 };
+
+// Stands for no board at all, so that a list can be empty.
+constexpr std::string_view kNoBoard = "none";
 
 const Model* FindModel(auto key, auto member) {
   const Model* model = std::ranges::find(kModels, key, member);
@@ -79,18 +83,24 @@ Computer& Computer::BuildFromEnvironment() {
   }
 
   Machine machine;
-  bool understood = true;
+  std::vector<std::string_view> unknown;
   for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
     end = list.find(',', start);
     const std::string_view name = std::string_view(list).substr(start, end - start);
     if (const Model* model = FindModel(name, &Model::name)) {
       machine.boards.push_back({.type = model->type});
-    } else if (name != "none") {
-      understood = false;
+    } else if (name != kNoBoard) {
+      unknown.push_back(name);
     }
   }
   Computer& computer = Replace(machine);
-  if (!understood) computer.ledger.Violation("unknown board in KDSIM_BOARDS=%s", list.c_str());
+  std::string names;
+  for (const Model& model : kModels) names.append(model.name).append(", ");
+  names.append(kNoBoard);
+  for (const std::string_view name : unknown) {
+    computer.ledger.Violation("unknown board '%.*s' in KDSIM_BOARDS; the boards are %s",
+                              static_cast<int>(name.size()), name.data(), names.c_str());
+  }
   return computer;
 }
 

@@ -114,6 +114,15 @@ TEST_P(ExampleHost, ReportsAFailedOpen) {
   EXPECT_EQ(outcome.errors, "kdhost: open failed with error 15: LibInit - PCI device not found\n");
 }
 
+TEST_P(ExampleHost, NamesTheModelBoardsWhenItKnowsOneNot) {
+  const Outcome outcome = Run(GetParam().name + ",nosuch,,dx", "SINGLESNAP 1\n");
+  EXPECT_EQ(outcome.status, 0);
+  const std::string boards =
+      "in KDSIM_BOARDS; the boards are zeta, zeta-nomsvp, lx, lxvs, lxa, dx, none\n";
+  EXPECT_EQ(outcome.errors,
+            "osport32: unknown board 'nosuch' " + boards + "osport32: unknown board '' " + boards);
+}
+
 INSTANTIATE_TEST_SUITE_P(, ExampleHost,
                          Values(Example{BoardType::Zeta, "zeta", 4, 2, AsRgb32},
                                 Example{BoardType::Lx, "lx", 1, 2, AsGrey},
