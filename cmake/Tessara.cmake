@@ -23,12 +23,16 @@ function(kd_add_import_library target definition)
   add_dependencies(${target} ${target}_file)
 endfunction()
 
-# kd_add_test(<name> SOURCES ... [LIBRARIES ...] [DEPENDS ...] [DESKTOP])
+# kd_add_test(<name> SOURCES ... [LIBRARIES ...] [DEPENDS ...] [DESKTOP] [SHARDS <count>])
 #
 # A GoogleTest program whose tests each run in a process of their own. DEPENDS names what it loads
 # at run time. DESKTOP tests own the screen, the keyboard focus and the registry while they run.
+#
+# The program also runs whole, its tests shuffled in the order that GTEST_RANDOM_SEED chooses, so
+# that a test which leans on what another one left behind fails. A long program runs whole in
+# SHARDS parts side by side.
 function(kd_add_test name)
-  cmake_parse_arguments(ARG "DESKTOP" "" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP" "SHARDS" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gmock_main)
   # Optimising GoogleTest's macros takes far longer than running them.
@@ -42,4 +46,16 @@ function(kd_add_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES ${properties})
+
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(test ${name}.shuffled.${shard})
+    add_test(NAME ${test} COMMAND ${name} --gtest_shuffle)
+    # Started first, being the longest.
+    set_tests_properties(${test} PROPERTIES ${properties} COST 1000
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
