@@ -290,8 +290,13 @@ TEST_F(KdConfig, PicksAnIniFileAndOpensItInNotepad) {
 
   Click(ControlNamed(dialog, "Edit"));
   const HWND notepad = WaitForWindow(0, "left camera.ini");
+  DWORD notepadId = 0;
+  GetWindowThreadProcessId(notepad, &notepadId);
+  const HANDLE editor = OpenProcess(SYNCHRONIZE, FALSE, notepadId);
   PostMessageA(notepad, WM_CLOSE, 0, 0);
-  WaitUntilHidden(notepad);
+  // Its window goes before the process does, which holds the scratch folder until then.
+  EXPECT_EQ(WaitForSingleObject(editor, 60000), WAIT_OBJECT_0);
+  CloseHandle(editor);
 }
 
 TEST_F(KdConfig, RefusalsAndFailedWritesAreShownAndLoseNothing) {
