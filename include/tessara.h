@@ -48,7 +48,8 @@ enum { KD_ODD = 0, KD_EVEN = 1 };
 
 /* AcquireDef.flags */
 enum {
-  KD_ACQUIRE_FIELDS = 0x0003, /* 1 even, 2 odd, 3 both */
+  /* 1 even, 2 odd, 3 both. With two fields a frame, 1 or 2 is the field that comes first. */
+  KD_ACQUIRE_FIELDS = 0x0003,
   KD_ACQUIRE_TRIGGERED = 0x0200,
   KD_ACQUIRE_START_WAIT = 0x1000,
   KD_ACQUIRE_FIELD_TOGGLE = 0x2000
@@ -108,6 +109,8 @@ typedef struct BoardBlock {
   const char* deviceName;
   uint16_t maxWidth;
   uint16_t maxHeight;
+  /* width, height and bytesPerPixel stay 4095, 4095 and 1 whatever the board captures: the acquire
+   * definition gives the window, and a bank's view the pixel size. */
   uint16_t width;
   uint16_t height;
   uint16_t descriptor14;
