@@ -133,7 +133,7 @@ constinit const DigitizerBoard kDigitizerBoard{
     .applyVideoMode = ApplyVideoMode,
     .maxPixelClock = [](const DeviceHandle&) { return 20.0; },
     .timingPairing = [](const DeviceHandle&) { return 1; },
-    .prepareFormat = nullptr,
+    .prepareFormat = DeliverableFormat,
     .readMsvpIdentity = ReadMsvpIdentity,
 };
 

@@ -193,6 +193,14 @@ uint16_t SelColorMode(DeviceHandle& handle, uint16_t word) {
 
 void ApplyColourMode(DeviceHandle& handle) { ApplyColorModeInForce(handle, PrepareTables); }
 
+// Formats 0 and 6 share the bridge's mode word. Only the colour-space conversion forms the 5-5-5
+// index that the wide table turns into a 16-bit pixel; without it each channel gives a byte, and
+// every line of a 16-bit window would be left half empty.
+ColorFormat DeliverableFormat(DeviceHandle& handle, ColorFormat format) {
+  if (format != ColorFormat::Rgb16) return format;
+  return ReadChip(handle, Lca1Of(handle), kLca1Mode) == kConvert ? format : ColorFormat::None;
+}
+
 uint16_t SelCSCMode(DeviceHandle& handle, uint16_t mode) {
   ZetaData& data = ZetaOf(handle);
   const uint16_t previous = data.cscOverride;

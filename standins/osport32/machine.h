@@ -28,8 +28,13 @@
 //   formats 3-5  plane 0 Grey(c); planes 1 and 2 ChromaU and ChromaV of every 16th, 4th or 2nd
 //                pixel of every line
 //   Formats 0 and 6 have the same mode word. LX tells them apart by its signal variant and DX by
-//   the decoder's format. ZETA has no such switch: it sends format 0 if that fits below the field's
-//   end address.
+//   the decoder's format. ZETA has no switch of its own for it, and the model takes the colour
+//   space of LCA 1 as that switch: only the conversion makes the 5-5-5 index that the wide table
+//   turns into a 16-bit pixel, and without it each channel gives a byte. So ZETA sends format 0
+//   while the colour space is on (colour modes 7 and 15) and format 6 while it is off (0 and 9,
+//   but also 18 to 25, and a 16-bit display in any other mode). Neither the window nor the end
+//   address has a say: words in a window of bytes overrun it, bytes in one of words leave it
+//   half empty.
 //
 // ZETA's tables act while bits 3-4 of port 0x50 are 1
 //   colour space off  red, green and blue go through channels 2, 1 and 0 (LUTs 0, 1 and 2) before

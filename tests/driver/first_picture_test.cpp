@@ -64,9 +64,11 @@ bool ConvertsColourSpace(int mode) { return mode == 7 || mode == 10 || mode == 1
 
 int DefaultColourMode(BoardType board) { return FamilyOf(board) == Family::Zeta ? 8 : 0; }
 
-// The LX-A has one table chip and no byte pixels.
-bool Delivers(BoardType board, int format) {
-  return format != kNoFormat && !(board == BoardType::LxA && format == 6);
+// The LX-A has one table chip and no byte pixels. The ZETA makes 16-bit pixels only through its
+// colour-space conversion.
+bool Delivers(BoardType board, int mode, int format) {
+  if (format == kNoFormat || (board == BoardType::LxA && format == 6)) return false;
+  return !(FamilyOf(board) == Family::Zeta && format == 0 && !ConvertsColourSpace(mode));
 }
 
 // A video mode's effect: ZETA and LX take (signal, format, norm) from the table of their timing
@@ -176,7 +178,7 @@ Dimensions DimensionsOf(BoardType board) {
           "default", modes,
           [&](int mode) {
             const int format = kFormatOfMode[mode];
-            return std::pair{Delivers(board, format) ? format : kNoFormat,
+            return std::pair{Delivers(board, mode, format) ? format : kNoFormat,
                              zeta && format != kNoFormat ? TablesOf(mode) : Tables::Kept};
           },
           [](const auto& key) { return "format " + std::to_string(key.first); }),
@@ -368,7 +370,7 @@ std::vector<Way> WaysFor(BoardType board) {
 // a video mode without an error, and the definition handed back after it.
 bool PromisesAPicture(BoardType board, const Way& way) {
   const int mode = way.colourMode.value_or(DefaultColourMode(board));
-  return Delivers(board, kFormatOfMode[mode]) && way.path != Path::AheadAlone &&
+  return Delivers(board, mode, kFormatOfMode[mode]) && way.path != Path::AheadAlone &&
          (!way.videoMode || Accepts(board, *way.videoMode)) &&
          (way.handBack == HandBack::Late || (way.handBack == HandBack::Early && !way.videoMode));
 }
@@ -665,7 +667,7 @@ class FirstPicture : public DriverTest, public ::testing::WithParamInterface<Par
     // The display keeps the format of the screen, 32-bit pixels.
     const bool display = d.target[KD_EVEN] & KD_TARGET_DISPLAY;
     const int format = display ? 1 : kFormatOfMode[reported];
-    if (!Delivers(Board(), format)) return "a snap in a mode without a format";
+    if (!Delivers(Board(), reported, format)) return "a snap in a mode without a format";
 
     const Encoder encoder(Board(), reported);
     if (scale.cropWidth == d.width[KD_ODD] && scale.cropLines == d.lines[KD_ODD]) scale = {};

@@ -97,7 +97,7 @@ class DxBoard : public Board, private RegisterChip {
     }
   }
 
-  std::optional<Layout> Deliver(Layout layout, bool /*wordsFit*/) const override {
+  std::optional<Layout> Deliver(Layout layout) const override {
     if (layout == Layout::Word && OutputFormat() == Format::GreyPairs) return Layout::Grey;
     Format needed = Format::Yuv;
     if (layout == Layout::Word) needed = Format::Rgb555;

@@ -96,7 +96,7 @@ class LxBoard : public DigitizerBoard {
   }
 
   // Bytes while the channels take turns, whatever window the bridge has.
-  std::optional<Layout> Deliver(Layout layout, bool /*wordsFit*/) const override {
+  std::optional<Layout> Deliver(Layout layout) const override {
     return layout == Layout::Word && (state.port50 & kBytePixels) ? Layout::Grey : layout;
   }
 

@@ -57,8 +57,9 @@ class ZetaBoard : public DigitizerBoard {
     return 2 * pair + (!hasProcessor_ || processor_.FirstOfPair() ? 1 : 2);
   }
 
-  std::optional<Layout> Deliver(Layout layout, bool wordsFit) const override {
-    return layout == Layout::Word && !wordsFit ? Layout::Grey : layout;
+  // Only the colour-space conversion makes 16-bit pixels; without it each channel gives a byte.
+  std::optional<Layout> Deliver(Layout layout) const override {
+    return layout == Layout::Word && !colour_.ColourSpaceOn() ? Layout::Grey : layout;
   }
 
   uint32_t Encode(Rgb c, Layout layout, int /*column*/) const override {

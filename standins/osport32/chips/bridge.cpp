@@ -162,10 +162,8 @@ void Bridge::FirstLine(const FrontEnd& frontEnd) {
   dma_.raster.columns.count = dma_.raster.rows.count = 0;
   frontEnd.Scan(dma_.raster);
 
-  const uint32_t wordPitch = 2 * dma_.raster.columns.count + dma_.skip[0];
-  const bool wordsFit = dma_.start[0] + uint64_t{wordPitch} * dma_.raster.rows.count <= dma_.limit;
   auto layout = LayoutOfMode(Register(kDmaMode + 4 * odd_));
-  if (layout) layout = frontEnd.Deliver(*layout, wordsFit);
+  if (layout) layout = frontEnd.Deliver(*layout);
 
   field_ = Field::Lost;
   if (!layout || !state_.BusMastering() || around_.faults.fifoOverrun) {

@@ -38,8 +38,8 @@ class FrontEnd {
   // Adds the current field to an empty raster.
   virtual void Scan(Raster& raster) const = 0;
   // What really arrives when the bridge expects `layout`; nothing if the two do not go together.
-  // The bridge cannot tell Grey from Word. `wordsFit`: Word would stay below the end address.
-  virtual std::optional<Layout> Deliver(Layout layout, bool wordsFit) const = 0;
+  // The bridge cannot tell Grey from Word: the front end decides from its own state.
+  virtual std::optional<Layout> Deliver(Layout layout) const = 0;
   // Pack(), through the board's tables.
   virtual uint32_t Encode(Rgb colour, Layout layout, int column) const = 0;
 };

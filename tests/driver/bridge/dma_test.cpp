@@ -71,15 +71,21 @@ TEST_F(Dma, EachFormatHasItsModeWordAndItsPlanes) {
     uint32_t pixelBytes;
     uint32_t chromaStep;
     Encode encode;
+    uint16_t colourMode = 0;  // before the format, if not 0
   } formats[] = {
-      {3, 0xAAAAFFC3, 1, 16, AsGrey}, {4, 0xAAAAFFC2, 1, 4, AsGrey},
-      {5, 0xAAAAFFC1, 1, 2, AsGrey},  {0, 0xEEEEEE01, 2, 0, AsRgb555},
-      {1, 0x39393900, 4, 0, AsRgb32}, {2, 0xEEEEEE41, 2, 0, AsYuv},
+      {3, 0xAAAAFFC3, 1, 16, AsGrey},
+      {4, 0xAAAAFFC2, 1, 4, AsGrey},
+      {5, 0xAAAAFFC1, 1, 2, AsGrey},
+      // The ZETA makes 16-bit pixels of this mode word only through its colour-space conversion.
+      {0, 0xEEEEEE01, 2, 0, AsRgb555, 7},
+      {1, 0x39393900, 4, 0, AsRgb32, 8},
+      {2, 0xEEEEEE41, 2, 0, AsYuv},
       {6, 0xEEEEEE01, 1, 0, AsGrey},
   };
   const Device device = Open(Zeta);
   for (const auto& format : formats) {
     SCOPED_TRACE(format.number);
+    if (format.colourMode) CALL(device, SelColorMode, format.colourMode);
     CALL(device, SelColorMode, kRawFormat | format.number);
     ASSERT_EQ(Snap(device, {}), kOk);
 

@@ -15,7 +15,7 @@ constexpr uint32_t kCaptureBytes = 0x200000;
 // Colour modes of the ZETA, and the bytes of their pixels in bank 0.
 constexpr int kGrey = 0;
 constexpr int kRgb32 = 17;
-constexpr int kRgb555 = 18;
+constexpr int kRgb555 = 7;  // the ZETA makes 16-bit pixels through its colour-space conversion
 
 inline Error Illegal(const std::string& text) { return {20, text}; }
 inline Error OutOfRange(const std::string& text) { return {23, text}; }

@@ -68,7 +68,15 @@ TEST_F(ZetaColour, ConvertedModesLoadTheWideTableOnce) {
 TEST_F(ZetaColour, EachModeHasItsFormatOrIsRefused) {
   const Device device = Open({.boards = {{}}, .display = {}, .freeRunning = false});
   ASSERT_EQ(device.HandBack(), kOk);
-  for (const auto& [mode, bytes] : {std::pair{9, 1}, {13, 2}, {14, 1}, {25, 2}, {0x2001, 4}}) {
+  // 16-bit pixels need the colour-space conversion, which these modes leave as they find it.
+  for (const int mode : {18, 25}) {
+    CALL(device, SelColorMode, mode);
+    EXPECT_EQ(device.Run("SINGLESNAP 1"),
+              Illegal("Snap(1,0)sc - colour format 0! not possible on this board"));
+  }
+  EXPECT_EQ(Counters().fieldsCaptured, 0U);
+
+  for (const auto& [mode, bytes] : {std::pair{9, 1}, {13, 2}, {14, 1}, {0x2001, 4}}) {
     CALL(device, SelColorMode, mode);
     Do(device, "SINGLESNAP 1");
     EXPECT_EQ(CALL(device, GetBankDefPtr, 0)->pixelSize, bytes) << mode;
@@ -76,7 +84,7 @@ TEST_F(ZetaColour, EachModeHasItsFormatOrIsRefused) {
     EXPECT_EQ(planar, mode == 14);
     device.TakeError();
   }
-  EXPECT_EQ(CALL(device, SelColorMode, 0xC000), 25);
+  EXPECT_EQ(CALL(device, SelColorMode, 0xC000), 14);
 
   for (const int mode : {1, 6, 12, 16, 26, 0x2063}) {
     CALL(device, SelColorMode, mode);
@@ -154,6 +162,38 @@ TEST_F(ZetaColour, AModeWithoutAFormatChosenAheadIsReportedByTheOpen) {
   EXPECT_EQ(device.OpenResult(), 20);
   EXPECT_EQ(device.TakeError(), (Error{0x4014, "SelColorMode(3!)"}));
   EXPECT_EQ(CALL(device, SelColorMode, KD_QUERY), 3);
+}
+
+// Formats 0 and 6 share one mode word. What arrives follows the colour space of LCA 1 alone, not
+// the window that the driver armed, or a wrong format would pass unseen. The conversion is switched
+// off behind the driver's back, which would refuse a 16-bit window without it.
+TEST_F(ZetaColour, TheColourSpaceAloneDecidesBytesOrWords) {
+  const struct {
+    const char* window;
+    const char* colourSpace;
+    int bytesPerPixel;
+    Encode encode;
+  } cases[] = {
+      {"SELCOLORMODE 0x2000", "CHIPWRITEDATA 6 0 12 2 1 0", 1, AsGrey},
+      {"SELCOLORMODE 0x2006", "CHIPWRITEDATA 6 0 12 2 1 1", 2, AsRgb555},
+  };
+  for (const auto& [window, colourSpace, bytesPerPixel, encode] : cases) {
+    SCOPED_TRACE(window);
+    const Device device = OpenZeta();
+    Do(device, "SELCOLORMODE 7");
+    Do(device, "SELINPUTLUT 0");
+    Do(device, window);
+    Do(device, colourSpace);
+    const bool words = bytesPerPixel == 2;
+    const Error overrun{34, "SingleSnap() - dma address overrun"};
+    EXPECT_EQ(device.Run("SINGLESNAP 1"), words ? overrun : kOk);
+
+    const kdsim::CapturedField field = kdsim::CapturedFields().back();
+    EXPECT_EQ(field.cut, words);
+    const uint8_t* line = kdsim::Memory(field.address, 768 * bytesPerPixel);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(ShowsField({line, bytesPerPixel, 1, 768, 1}, field, encode));
+  }
 }
 
 TEST_F(ZetaColour, EntriesTravelToAndFromTheirChannels) {

@@ -45,7 +45,7 @@ TEST_F(ZetaSnap, CapturesEveryDepthInBothSizes) {
     ASSERT_EQ(device.HandBack(), kOk);
     // Nothing but the colour mode changes between these snaps.
     for (const auto& [colourMode, bytes, encode] :
-         {std::tuple{0, 1, &AsGrey}, {18, 2, &AsRgb555}, {17, 4, &AsRgb32}}) {
+         {std::tuple{0, 1, &AsGrey}, {7, 2, &AsRgb555}, {8, 4, &AsRgb32}}) {
       SCOPED_TRACE(Message() << width << " pixels of " << bytes);
       CALL(device, SelColorMode, colourMode);
       EXPECT_EQ(CALL(device, SingleSnap, 1), 1);
@@ -262,6 +262,8 @@ TEST_P(ZetaDisplay, ReceivesThePictureAtItsOrigin) {
   uint8_t* screen = kdsim::Memory(kdsim::DisplaySetup{}.physical, 768 * pitch);
   ASSERT_TRUE(screen && screen == device->accessLinear[KD_ACCESS_DISPLAY]);
   uint8_t* window = screen + 50 * pitch + 100 * bytes;
+  // 16-bit pixels come only through the colour-space conversion, and mode 7 has it.
+  if (bytes == 2) Do(device, "SELCOLORMODE 0x8007");
 
   for (const char* snap : {"SINGLESNAP 1", "CONTINOUSSNAP"}) {
     Do(device, snap);
@@ -309,7 +311,7 @@ TEST_F(ZetaSnap, SelectingABankInterleavesTheFieldsInItsRows) {
   // With bit 0, a bank keeps its address as it is given.
   CALL(device, DefineBank, 30, 0x1001, 2048, 2, 2);
   CALL(device, DefineBank, 31, 0x2001, 1532, 2, 2);
-  Do(device, "SELCOLORMODE 18");
+  Do(device, "SELCOLORMODE 7");
 
   EXPECT_EQ(select(30), 0);
   Do(device, "SINGLESNAP 1");
