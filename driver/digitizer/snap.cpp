@@ -85,8 +85,9 @@ Arming Arm(DeviceHandle& handle, DmaProgram* program, decltype(StartCaptureDma) 
   return fits && !Failed(status) ? Arming::Done : Arming::Failed;
 }
 
-// False when a program is in a colour format that the board cannot deliver: the snap must then
-// request no field, or pixels of another size than the host expects would reach memory.
+// False when a program is in a colour format that the board cannot deliver, or has a field that
+// cannot begin where its lines do: the snap must then request no field, or pixels of another size
+// or in another place than the host expects would reach memory.
 bool Snap(DeviceHandle& handle, SnapMode mode) {
   DigitizerData& data = DigitizerOf(handle);
   if (lastSnapMode.exchange(mode) == mode && !data.windowChanged) return true;
@@ -96,6 +97,7 @@ bool Snap(DeviceHandle& handle, SnapMode mode) {
   data.windowChanged = true;
   const HardwareResources& hardware = *data.hardware;
   if (!CheckFieldMasks(handle, hardware)) return true;
+  if (!CheckFieldStarts(handle, hardware)) return false;
   const Arming display = Arm(handle, hardware.displayProgram.get(), StartDisplayDma, mode, "so");
   const Arming capture = Arm(handle, hardware.captureProgram.get(), StartCaptureDma, mode, "sc");
   data.windowChanged = display != Arming::Done || capture != Arming::Done;

@@ -113,6 +113,8 @@ void DisableCaptureDmaDx(const DeviceHandle& handle) {
 void SnapDx(DeviceHandle& handle, SnapMode mode, uint16_t wait) {
   HardwareResources& hardware = HardwareOf(handle);
   if (!CheckFieldMasks(handle, hardware) || !CheckCropWindow(handle)) return;
+  // A crop that the decoder cannot hold is refused as the programs start.
+  if (CropFits(handle) && !CheckFieldStarts(handle, hardware)) return;
   ForEachActiveProgram(handle, [&](DmaProgram& program, char /*letter*/) {
     SetDmaProgramMode(&program, mode);
     if (&program == hardware.captureProgram.get()) {

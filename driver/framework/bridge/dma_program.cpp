@@ -234,6 +234,19 @@ int64_t TransferLength(const DmaProgram& program, FieldIndex field) {
   return format ? LayOutPlane(program, field, 0, format->pixelSize).transferLength : 0;
 }
 
+std::optional<int64_t> UnalignedLineStart(const DmaProgram& program, FieldIndex field) {
+  const ColorFormatEntry* format = GetColorFormat(program.colorFormat);
+  if (!format) return std::nullopt;
+  const FieldLayout layout = LayOutField(program, *format, field);
+  for (unsigned plane = 0; plane < layout.planeCount; ++plane) {
+    const PlaneLayout& laidOut = layout.planes[plane];
+    const int64_t lineStart = laidOut.start + program.y[field] * laidOut.bytesPerLine;
+    // Lines above the target are clipped, or refused as the field is programmed.
+    if (lineStart > 0 && lineStart % kDword != 0) return lineStart;
+  }
+  return std::nullopt;
+}
+
 Status ProgramCaptureFields(DmaProgram& program) {
   const ColorFormatEntry* format = GetColorFormat(program.colorFormat);
   return format ? ProgramFields(program, *format) : RefuseFormat(program);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "driver/framework/bridge/control.h"
 #include "driver/framework/bridge/display_surface.h"
@@ -77,6 +78,12 @@ inline FieldMask GetDmaFieldMask(const DmaProgram* program) {
 
 // The bytes from the first to the last transferred pixel of a field in plane 0.
 int64_t TransferLength(const DmaProgram& program, FieldIndex field);
+
+// The bridge begins a field on a dword, and its first transferred byte is rounded down to one.
+// Through the x origin the transfer may so start up to a pixel early. But where the field's area or
+// the lines above it end off a dword, the whole field would land early, and out of step with the
+// other one. Gives the byte in the target at which such a field's lines begin.
+std::optional<int64_t> UnalignedLineStart(const DmaProgram& program, FieldIndex field);
 
 // Both write the address registers and the plane descriptors of the selected fields, or nothing:
 // CaptureWindowTooBig means that the window is empty or would leave the target.

@@ -1,5 +1,7 @@
 #include "driver/framework/bridge/hardware_resources.h"
 
+#include "driver/framework/bridge/acquire_def.h"
+
 namespace kd {
 namespace {
 
@@ -86,6 +88,22 @@ bool CheckFieldMasks(DeviceHandle& handle, const HardwareResources& hardware) {
                            GetDmaFieldMask(hardware.displayProgram.get());
   if (shared) SetErrorIfNone(handle, ErrorCode::IllegalArgument, "Snap * overlapping fields");
   return !shared;
+}
+
+bool CheckFieldStarts(DeviceHandle& handle, const HardwareResources& hardware) {
+  for (const DmaProgram* program : {hardware.displayProgram.get(), hardware.captureProgram.get()}) {
+    for (const FieldIndex field : {kOdd, kEven}) {
+      if (!(GetDmaFieldMask(program) & MaskOf(field))) continue;
+      const std::optional<int64_t> lineStart = UnalignedLineStart(*program, field);
+      if (!lineStart) continue;
+      SetErrorFmt(handle, ErrorCode::IllegalArgument,
+                  "acquire field%d lines begin at byte %d!, not on a dword: change the width or "
+                  "the offset",
+                  ElementOf(field), static_cast<int>(*lineStart));
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace kd

@@ -48,4 +48,8 @@ Status StartDisplayDma(DeviceHandle& handle, HardwareResources& hardware, StartF
 // Sets error 20 and returns false when both programs claim the same field.
 bool CheckFieldMasks(DeviceHandle& handle, const HardwareResources& hardware);
 
+// Sets error 20 and returns false when a field of either program would not land where its lines
+// begin.
+bool CheckFieldStarts(DeviceHandle& handle, const HardwareResources& hardware);
+
 }  // namespace kd

@@ -144,7 +144,9 @@ TEST_F(ZetaVideoMode, EditedTimingReachesTheRamsEntryByEntry) {
   EXPECT_EQ(kdsim::TimingRam(0, 0), Ram({{101, 199, 0x20, 2}, {90, 99, 1}, {300, 700, 8}}));
   EXPECT_EQ(kdsim::TimingRam(0, 1), Ram({{4000, 4095, 0x20}, {4090, 4095, 0x42, 5}}));
 
-  // The snap knows the new size.
+  // The snap knows the new size. In 4-byte pixels, the odd field's 50 pixels a line above it end
+  // on a dword.
+  Do(device, "SELCOLORMODE 8");
   EXPECT_EQ(device.HandBack([](AcquireDef& definition) {
     definition.width[KD_ODD] = definition.width[KD_EVEN] = 50;
     definition.lines[KD_ODD] = definition.lines[KD_EVEN] = 96;
