@@ -157,6 +157,32 @@ TEST_F(ZetaColour, TheBoardCapturesInTheModeThatItReportsWhereverTheModeWasChose
   }
 }
 
+// Each open loads the board's LCAs, which empties their tables: what another board, or an earlier
+// open of the same one, loaded says nothing about them.
+TEST_F(ZetaColour, EachOpenLoadsTheTablesOfItsMode) {
+  Start({.boards = {{.type = BoardType::Zeta}, {.type = BoardType::Zeta}}, .freeRunning = false});
+  const auto snapOn = [&](int board, int mode) {
+    SCOPED_TRACE(::testing::Message() << "board " << board << ", colour mode " << mode);
+    const Device device = TheDriver().Open(
+        {"SELBOARD " + std::to_string(board), "SELCOLORMODE " + std::to_string(mode), "INITBOARD"});
+    ASSERT_EQ(device.TakeError(), kOk);
+    ASSERT_EQ(device.HandBack(), kOk);
+    Do(device, "SINGLESNAP 1");
+    const ModePicture picture = PictureOf(mode);
+    EXPECT_TRUE(ShowsPicture(
+        {.pixels = device.CaptureBuffer(), .bytesPerPixel = picture.bytesPerPixel, .board = board},
+        picture.encode));
+    if (mode == 8) {  // linear tables leave the picture as it is
+      for (const int channel : {0, 1, 2}) EXPECT_EQ(kdsim::LookUpTable(board, channel)[200], 200);
+    }
+  };
+  for (const int mode : {7, 8}) {
+    snapOn(0, mode);
+    snapOn(0, mode);
+    snapOn(1, mode);
+  }
+}
+
 TEST_F(ZetaColour, AModeWithoutAFormatChosenAheadIsReportedByTheOpen) {
   const Device device = Start(BoardType::Zeta).Open({"SELCOLORMODE 3", "INITBOARD"});
   EXPECT_EQ(device.OpenResult(), 20);
