@@ -6,11 +6,10 @@
 #include "driver/framework/bridge/acquire_def.h"
 #include "driver/framework/bridge/control.h"
 #include "driver/framework/commands/slots.h"
+#include "driver/framework/device/worker.h"
 
 namespace kd {
 namespace {
-
-constexpr int32_t kSnapDone = 1;
 
 // Of any board of this library.
 constinit std::atomic<SnapMode> lastSnapMode = SnapMode::None;

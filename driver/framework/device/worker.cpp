@@ -31,8 +31,9 @@ bool IsIntact(Marker marker) {
   return marker && marker[0] == kMarker[0] && marker[1] == kMarker[1];
 }
 
+// No markers when the snap requested no field: nothing would overwrite them.
 std::array<Marker, 2> SnapAndMark(DeviceHandle& handle) {
-  CallSlot<Slot::SingleSnap>(handle, 0);
+  if (CallSlot<Slot::SingleSnap>(handle, 0) != kSnapDone) return {};
   AcquireDef definition{};
   CallSlot<Slot::GetAcquireDef>(handle, &definition);
   const int32_t row =

@@ -5,6 +5,10 @@
 
 namespace kd {
 
+// What SINGLESNAP returns once it has requested the fields of a frame and, if it waits, seen them
+// arrive. A snap that requests none returns its error code.
+constexpr int32_t kSnapDone = 1;
+
 // Sets error 1 when there is no thread to be had.
 void StartWorkerThread(DeviceHandle& handle);
 // Drops a request that is under way.

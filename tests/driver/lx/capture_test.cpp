@@ -133,6 +133,27 @@ TEST_F(LxCapture, LxAStartsNoCaptureInBytePixels) {
   EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 2}, AsGrey));
 }
 
+// The worker's snap of a frame that cannot come ends at once, and leaves the last picture alone.
+TEST_F(LxCapture, LxAWorkerDoesNotWaitForARefusedSnap) {
+  const Device device = Open({.boards = {{.type = BoardType::LxA}},
+                              .display = kdsim::DisplaySetup{.bitsPerPixel = 8},
+                              .freeRunning = false},
+                             {"INITBOARD", "SELCOLORMODE 7"});
+  ASSERT_EQ(device.HandBack(), kOk);
+  ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
+  ASSERT_EQ(device.HandBack([](AcquireDef& definition) {
+    definition.target[KD_ODD] = definition.target[KD_EVEN] = KD_TARGET_DISPLAY;
+  }),
+            kOk);
+
+  Waitable event(Waitable::kEvent);
+  ASSERT_NE(CALL(device, RequestSnapEvent, event.Handle()), 0);
+  // The worker gives up on a frame that does not come after 10 s.
+  EXPECT_TRUE(event.Wait(std::chrono::seconds(2)));
+  EXPECT_EQ(device.TakeError(), Refused("Snap(1,0)", "so"));
+  EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 2}, AsGrey));
+}
+
 // Formats 0 and 6 share one mode word. What arrives follows the board's signal variant bit alone,
 // not the window that the driver armed, or a wrong variant would pass unseen.
 TEST_F(LxCapture, SignalVariantBitAloneDecidesThePixelSize) {
