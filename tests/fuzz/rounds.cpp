@@ -58,6 +58,15 @@ void FollowParent(pid_t parent) {
   if (getppid() != parent) _exit(1);
 }
 
+// The folder of the rounds, which the server makes and enters once: on some file systems, making
+// and removing a folder costs more than a whole round, and most inputs write no file. A round
+// empties it before and after its input.
+constexpr char kRoundFolder[] = "round";
+
+void EmptyRoundFolder() {
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) fs::remove_all(entry);
+}
+
 // Waits for its input, runs it, and answers 0 when all went well. A round that fails answers
 // nothing: its server answers with how it ended.
 [[noreturn]] void RunChild(int socket, std::optional<kdtest::Device>& device) {
@@ -68,17 +77,13 @@ void FollowParent(pid_t parent) {
   if (!Receive(socket, bytes.data(), size)) _exit(0);
   alarm(kRoundSeconds);
   counters::Clear();
-  std::error_code ignored;
-  fs::remove_all("round", ignored);  // from a round that crashed
-  fs::create_directory("round");
-  fs::current_path("round");
+  EmptyRoundFolder();  // after a round that crashed
   {
     Bytes input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     RunRound(input, device ? &*device : nullptr);
   }
   if (device) device->Close();
-  fs::current_path("..");
-  fs::remove_all("round");
+  EmptyRoundFolder();
   CheckWhatIsLeft();
   counters::HandBack();
   const int done = 0;
@@ -108,6 +113,8 @@ std::optional<kdtest::Device> MakeStart(const Start& start) {
   char first = 0;
   while (recv(socket, &first, 1, MSG_PEEK) < 0 && errno == EINTR) continue;
   std::optional<kdtest::Device> device = MakeStart(start);
+  fs::create_directory(kRoundFolder);
+  fs::current_path(kRoundFolder);
   const pid_t self = getpid();
   for (;;) {
     const pid_t child = fork();
