@@ -89,12 +89,26 @@ constexpr bool Suits(SlotResult (*)(DeviceHandle*, SlotParameters...),
 
 }  // namespace detail
 
+namespace detail {
+
+template <Slot slot, auto handler, Need need>
+KdHandler Wrapped() {
+  using Info = SlotInfo<slot>;
+  static_assert(Suits(typename Info::Handler{}, handler));
+  return reinterpret_cast<KdHandler>(&Thunk<handler, need, Info>::Call);
+}
+
+}  // namespace detail
+
 template <Slot slot, auto handler, Need need = NeedsNothing>
 void Install(DeviceHandle& handle) {
-  using Info = SlotInfo<slot>;
-  static_assert(detail::Suits(typename Info::Handler{}, handler));
-  handle.slots[static_cast<size_t>(slot)] =
-      reinterpret_cast<KdHandler>(&detail::Thunk<handler, need, Info>::Call);
+  handle.slots[static_cast<size_t>(slot)] = detail::Wrapped<slot, handler, need>();
+}
+
+// Whether the slot still holds what Install put there, and not a host's own handler.
+template <Slot slot, auto handler, Need need = NeedsNothing>
+bool Holds(const DeviceHandle& handle) {
+  return handle.slots[static_cast<size_t>(slot)] == detail::Wrapped<slot, handler, need>();
 }
 
 // For the few handlers that have the slot's exact type and look after themselves.

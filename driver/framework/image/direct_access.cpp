@@ -157,6 +157,8 @@ bool InAoi(const DeviceHandle& handle, int32_t x, int32_t y) {
   return x >= 0 && y >= 0 && x <= handle.aoiWidth && y <= handle.aoiHeight;
 }
 
+bool ReadsRowsDirectly(const DeviceHandle& handle) { return Holds<Slot::ReadRow, ReadRow>(handle); }
+
 void InstallDirectAccess(DeviceHandle& handle) {
   Install<Slot::ReadPixel, ReadPixel>(handle);
   Install<Slot::WritePixel, WritePixel>(handle);

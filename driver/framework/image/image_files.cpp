@@ -43,10 +43,10 @@ void Save(DeviceHandle& handle, const ImageArea& area, const char* name, const R
   const Buffer<char> fileBuffer = MakeBuffer<char>(kFileBufferSize);
   if (!row || !fileBuffer) return SetErrorIfNone(handle, ErrorCode::OutOfMemory);
   // Rows beyond the area of interest repeat the one before them, but a save that cannot even
-  // begin keeps whatever file has the name. The row slot says why. Without the driver's board data
-  // the banks are a host's, behind its own pixel handlers, and those judge them.
+  // begin keeps whatever file has the name. The row slot says why. Rows that a host's own pixel
+  // handlers give are theirs to judge.
   const bool refused =
-      HasBoardData(handle) && (!FindBank(handle, area.bank) || !InAoi(handle, area.x, area.y));
+      ReadsRowsDirectly(handle) && (!FindBank(handle, area.bank) || !InAoi(handle, area.x, area.y));
   if (refused) {
     return CallSlot<Slot::ReadRow>(handle, area.bank, area.x, area.y, area.width, layout.step,
                                    row.get());

@@ -219,27 +219,36 @@ TEST_F(Files, RowsOutsideTheAreaOfInterestRepeatTheLastOne) {
                                         Pixels(image, view, 0, 1, 2, 1) + std::string(2, '\0'));
 }
 
-// A save that is refused at its bank or its origin creates no file and keeps the one there.
+// A save that is refused at its bank or its origin creates no file and keeps the one there. So
+// does one on a handle whose open failed: its banks view nothing, but its row reads are still the
+// driver's.
 TEST_F(Files, ARefusedSaveLeavesTheFileAlone) {
-  const Device device = OpenCaptured(kGrey);
-  CALL(device, SetAOI, 10, 20, 100, 50);
+  const Device captured = OpenCaptured(kGrey);
+  CALL(captured, SetAOI, 10, 20, 100, 50);
+  const Device failed = TheDriver().Open({"SELINPUT 1"});
+  ASSERT_EQ(failed.OpenResult(), 34);
+  failed.TakeError();
   const struct {
+    const Device& device;
     int bank, x, y;
     Error error;
   } refusals[] = {
-      {33, 0, 0, OutOfRange("GetBank(..,33!,..), bank undefined")},
-      {50, 0, 0, OutOfRange("GetBank(..,50!,..), illegal area")},
-      {16, 0, 0, OutOfRange("GetBank(..,16!,..), space undefined")},  // no second plane in grey
-      {15, 101, 0, OutOfRange("ReadRow(..,15,[101,0]!,4,1,..)")},
-      {15, 0, 51, OutOfRange("ReadRow(..,15,[0,51]!,4,1,..)")},
-      {15, -1, 0, OutOfRange("ReadRow(..,15,[-1,0]!,4,1,..)")},
-      {15, 0, -3, OutOfRange("ReadRow(..,15,[0,-3]!,4,1,..)")},
+      {captured, 33, 0, 0, OutOfRange("GetBank(..,33!,..), bank undefined")},
+      {captured, 50, 0, 0, OutOfRange("GetBank(..,50!,..), illegal area")},
+      {captured, 16, 0, 0, OutOfRange("GetBank(..,16!,..), space undefined")},  // grey: no plane
+      {captured, 15, 101, 0, OutOfRange("ReadRow(..,15,[101,0]!,4,1,..)")},
+      {captured, 15, 0, 51, OutOfRange("ReadRow(..,15,[0,51]!,4,1,..)")},
+      {captured, 15, -1, 0, OutOfRange("ReadRow(..,15,[-1,0]!,4,1,..)")},
+      {captured, 15, 0, -3, OutOfRange("ReadRow(..,15,[0,-3]!,4,1,..)")},
+      {failed, 0, 0, 0, OutOfRange("GetBank(..,0!,..), space undefined")},
+      {failed, 6, 0, 0, OutOfRange("GetBank(..,6!,..), space undefined")},
+      {failed, 33, 0, 0, OutOfRange("GetBank(..,33!,..), bank undefined")},
   };
   WriteBytes("frame.img", "an earlier picture");
-  for (const auto& [bank, x, y, error] : refusals) {
+  for (const auto& [device, bank, x, y, error] : refusals) {
     for (const uint16_t format : {kRaw, kKdiff, kBmp}) {
-      SCOPED_TRACE(testing::Message()
-                   << "bank " << bank << " at " << x << ", " << y << ", format " << format);
+      SCOPED_TRACE(testing::Message() << (&device == &failed ? "failed open, " : "") << "bank "
+                                      << bank << " at " << x << ", " << y << ", format " << format);
       Save(device, bank, x, y, 4, 2, "frame.img", format);
       EXPECT_EQ(device.TakeError(), error);
       EXPECT_EQ(ReadBytes("frame.img"), "an earlier picture");
