@@ -267,5 +267,23 @@ TEST_F(ZetaColour, AnOverrideLeavesTheColourSpaceToTheHost) {
   EXPECT_EQ(ColourSpaceBits(), 0);
 }
 
+// Grey after a converted mode: the colour space stays on until a table access or SELCSCMODE, and
+// the wide table has left its high bytes in the table of grey.
+TEST_F(ZetaColour, GreyComesBackAfterAConvertedMode) {
+  const std::vector<std::vector<std::string>> recipes = {{"WRITELUTLIN 0"},
+                                                         {"SELCSCMODE 0", "SELINPUTLUT 0"}};
+  for (const char* mode : {"7", "10", "11", "15"}) {
+    for (const std::vector<std::string>& recipe : recipes) {
+      SCOPED_TRACE(std::string("SELCOLORMODE ") + mode + ", then " + recipe.front());
+      const Device device = OpenZeta();
+      Do(device, std::string("SELCOLORMODE ") + mode);
+      Do(device, "SELCOLORMODE 0");
+      for (const std::string& line : recipe) Do(device, line);
+      EXPECT_EQ(ColourSpaceBits(), 0);
+      EXPECT_TRUE(Snaps(device, 1, AsGrey));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kdtest
