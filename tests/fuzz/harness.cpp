@@ -71,8 +71,8 @@ bool IsHostsOwn(std::string line) {
 // held through a pointer, for the leak checker at the exit.
 auto& drivers = *new std::map<BoardType, const kdtest::Driver*>;
 
-// The process's folder, with the copies of the drivers and their FPGA files in it. It stays for as
-// long as they do.
+// The process's folder, with the copies of the drivers and their FPGA files in it. It stays until
+// the process ends.
 const kdtest::Scratch* home = nullptr;
 
 }  // namespace
@@ -85,6 +85,8 @@ void Fail(const std::string& what) {
 void LoadDrivers() {
   if (home) return;
   home = new kdtest::Scratch;
+  // The rounds end with _exit(), so only the process that made the folder removes it.
+  std::atexit([] { delete home; });
   for (const BoardType board : kAllBoards) drivers[board] = new kdtest::Driver(board);
 }
 
