@@ -9,7 +9,8 @@
 namespace kd {
 
 // The decoder keeps each size in ten bits, and a larger one would wrap.
-constexpr bool FitsDmsdSize(int32_t size) { return size >= 0 && size <= 0x3FF; }
+constexpr int32_t kDmsdLargestSize = (1 << 10) - 1;
+constexpr bool FitsDmsdSize(int32_t size) { return size >= 0 && size <= kDmsdLargestSize; }
 
 // Both are clamped to 3..511.
 Status DmsdSetCropStart(DmsdHandle& decoder, int32_t x, int32_t y);
