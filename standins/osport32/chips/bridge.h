@@ -22,12 +22,13 @@ class Bridge {
   uint32_t BaseAddress() const;
   bool DecodesMemory() const;
 
-  // Nearly all accesses are the bit-banged master's.
-  uint32_t Read(uint32_t offset) const {
+  // Nearly all accesses are the bit-banged master's. Its path is inline down to the bus's state
+  // machine, which a sanitizer's build would otherwise call piece by piece.
+  [[gnu::always_inline]] uint32_t Read(uint32_t offset) const {
     if (offset != kI2cControl) return ReadOther(offset);
     return i2cControl_ | i2cResult_ | (bus_.DataLine() ? kSensedData : 0);
   }
-  void Write(uint32_t offset, uint32_t value) {
+  [[gnu::always_inline]] void Write(uint32_t offset, uint32_t value) {
     if (offset == kI2cControl) {
       i2cControl_ = value & kI2cWritable;
       i2cResult_ &= ~(value & kAborted);

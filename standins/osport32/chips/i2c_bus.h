@@ -47,7 +47,7 @@ class I2cBus {
   void Attach(uint8_t address, Chip& chip) { chips_[address] = &chip; }
 
   // The bit-banged master's side. When both lines change at once, the clock's edge counts.
-  void Drive(bool clock, bool data) {
+  [[gnu::always_inline]] void Drive(bool clock, bool data) {
     if (clock != clock_) {
       clock_ = clock;
       masterData_ = data;
@@ -61,7 +61,9 @@ class I2cBus {
       }
     }
   }
-  bool DataLine() const { return masterData_ & chipData_ & !around_.faults.dataLineStuckLow; }
+  [[gnu::always_inline]] bool DataLine() const {
+    return masterData_ & chipData_ & !around_.faults.dataLineStuckLow;
+  }
 
   // The bridge's own master: writes the sub-address and `data`, or reads one byte into `data`.
   Outcome RunTransfer(uint8_t address, uint8_t subAddress, uint8_t& data);
@@ -77,11 +79,11 @@ class I2cBus {
   enum class Phase { Idle, Address, Writing, Reading };
   static constexpr int kByteClocks = 8;
 
-  void ClockRose() {
+  [[gnu::always_inline]] void ClockRose() {
     sampled_ = sampled_ << 1 | DataLine();
     ++clocks_;
   }
-  void ClockFell() {
+  [[gnu::always_inline]] void ClockFell() {
     if (clocks_ >= kByteClocks) {
       clocks_ == kByteClocks ? EndByte() : EndAcknowledge();
     } else if (phase_ == Phase::Reading) {
