@@ -121,9 +121,12 @@ std::vector<std::string> HostSafeLines(std::string_view text, size_t length) {
   return lines;
 }
 
+uint64_t answers = 0;
+
 void Interpret(const kdtest::Driver& driver, DeviceHandle* handle, const std::string& line) {
   std::string copy = line;
-  EXPORT(driver, kdInterpretString)(handle, copy.data());
+  const int answer = EXPORT(driver, kdInterpretString)(handle, copy.data());
+  answers = answers * 1'000'003 + static_cast<uint32_t>(answer);
 }
 
 }  // namespace kdfuzz

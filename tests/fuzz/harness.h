@@ -57,7 +57,9 @@ void CheckWhatIsLeft();
 // without what is the host's own responsibility (see harness.cpp).
 std::vector<std::string> HostSafeLines(std::string_view text, size_t length);
 
-// kdInterpretString on a copy of the line.
+// kdInterpretString on a copy of the line. What it returns is folded into `answers`, which each
+// round starts at 0: rounds that start alike and take the same input must answer alike.
 void Interpret(const kdtest::Driver& driver, DeviceHandle* handle, const std::string& line);
+extern uint64_t answers;
 
 }  // namespace kdfuzz

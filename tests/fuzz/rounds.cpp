@@ -1,21 +1,28 @@
 // The processes of the driver targets. libFuzzer's process makes, for each start that an input
-// asks for, a server: a child that makes the start and then forks a round for every input.
+// asks for, a server: a child that makes the start and then runs every input, on its own process
+// where it can restore it, else in a child that it forks for the input.
+#include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "tests/fuzz/counters.h"
 #include "tests/fuzz/harness.h"
+#include "tests/fuzz/restore.h"
 
 namespace kdfuzz {
 namespace {
@@ -67,15 +74,96 @@ void EmptyRoundFolder() {
   for (const fs::directory_entry& entry : fs::directory_iterator(".")) fs::remove_all(entry);
 }
 
-// Waits for its input, runs it, and answers 0 when all went well. A round that fails answers
-// nothing: its server answers with how it ended.
-[[noreturn]] void RunChild(int socket, std::optional<kdtest::Device>& device) {
-  for (const int signal : kDefaultSignals) std::signal(signal, SIG_DFL);
+// Each driver file has its own copy of the platform layer, and so its own threads, and its own
+// log device. A type that shares its file with another shares them too.
+struct DriverFile {
+  const kdtest::Driver* driver;
+  void (*awaitThreads)();
+  void (*restartThreads)();
+};
+auto& driverFiles = *new std::vector<DriverFile>;
+
+void FindDriverFiles() {
+  for (const BoardType board : kAllBoards) {
+    const kdtest::Driver& driver = DriverFor(board);
+    if (std::ranges::any_of(driverFiles, [&](const DriverFile& file) {
+          return file.driver->Module() == driver.Module();
+        })) {
+      continue;
+    }
+    const DriverFile file{&driver, driver.Export<void()>("kdPosixAwaitThreadStarts"),
+                          driver.Export<void()>("kdPosixRestartThreads")};
+    if (!file.awaitThreads || !file.restartThreads) {
+      Fail(driver.Name() + " cannot start its threads again");
+    }
+    driverFiles.push_back(file);
+  }
+}
+
+// Until every thread has entered its loop, which the snapshot must find it in.
+void AwaitDriverThreads() {
+  for (const DriverFile& file : driverFiles) file.awaitThreads();
+}
+
+void RestartDriverThreads() {
+  for (const DriverFile& file : driverFiles) file.restartThreads();
+}
+
+// The log device is the library's: it stays open when every handle has closed, as a host's does
+// until it unloads the driver. Any handle switches it off, even one whose open failed.
+void EndLogDevices() {
+  kdsim::SetFaults({.noModule = true});
+  for (const DriverFile& file : driverFiles) {
+    int error = 0;
+    DeviceHandle* handle = EXPORT(*file.driver, kdOpenDevice)(nullptr, nullptr, &error, nullptr);
+    Interpret(*file.driver, handle, "SETLOGDEVICE NULL");
+    EXPORT(*file.driver, kdCloseDevice)(handle);
+  }
+  kdsim::SetFaults({});
+}
+
+// The open device of the start, if it has one. It lives in memory that a restore puts back.
+std::optional<kdtest::Device> device;
+
+// The descriptors that the start leaves open; an input must leave no more.
+std::vector<int>& startDescriptors = *new std::vector<int>;
+
+std::vector<int> Entries(const char* folder) {
+  std::vector<int> entries;
+  DIR* listing = opendir(folder);
+  if (!listing) Fail(std::string("cannot list ") + folder);
+  while (const dirent* entry = readdir(listing)) {
+    if (entry->d_name[0] != '.') entries.push_back(std::atoi(entry->d_name));
+  }
+  const int own = dirfd(listing);
+  std::erase_if(entries, [own](int entry) { return entry == own || restore::Owns(entry); });
+  closedir(listing);
+  std::ranges::sort(entries);
+  return entries;
+}
+
+// After an input on its own process: the drivers have joined their threads when the handles
+// closed, and a restore puts no thread back that the process still runs.
+void CheckThreadsEnded() {
+  for (int wait = 0; Entries("/proc/self/task").size() > 1; ++wait) {
+    if (wait == 1000) Fail("a thread of the drivers outlives the handles");
+    usleep(100);
+  }
+}
+
+void CheckDescriptors() {
+  if (Entries("/proc/self/fd") != startDescriptors) Fail("the input leaves a file open");
+}
+
+// Waits for its input and runs it; false when libFuzzer's process is gone. A round that fails
+// ends its process.
+bool RunRound(int socket, bool ownProcess) {
   uint32_t size = 0;
-  if (!Receive(socket, &size, sizeof size)) _exit(0);
+  if (!Receive(socket, &size, sizeof size)) return false;
   std::string bytes(size, '\0');
-  if (!Receive(socket, bytes.data(), size)) _exit(0);
+  if (!Receive(socket, bytes.data(), size)) return false;
   alarm(kRoundSeconds);
+  answers = 0;
   counters::Clear();
   EmptyRoundFolder();  // after a round that crashed
   {
@@ -84,50 +172,89 @@ void EmptyRoundFolder() {
   }
   if (device) device->Close();
   EmptyRoundFolder();
+  // A child's descriptors end with it.
+  if (ownProcess && Entries("/proc/self/fd") != startDescriptors) EndLogDevices();
   CheckWhatIsLeft();
+  if (ownProcess) {
+    CheckThreadsEnded();
+    CheckDescriptors();
+  }
+  alarm(0);
   counters::HandBack();
+  return true;
+}
+
+// 0 when the round went well, and what its lines answered. A round that fails answers nothing:
+// its server ends, or answers with how its child ended.
+bool Answer(int socket) {
   const int done = 0;
-  Send(socket, &done, sizeof done);
+  return Send(socket, &done, sizeof done) && Send(socket, &answers, sizeof answers);
+}
+
+[[noreturn]] void RunChild(int socket) {
+  if (RunRound(socket, false)) Answer(socket);
   _exit(0);
 }
 
 // The start of a server, made at its first input.
-std::optional<kdtest::Device> MakeStart(const Start& start) {
+void MakeStart(const Start& start) {
   kdsim::Install(
       // Slower accesses fill the drivers' waits with fewer of them.
       {.boards = {{.type = start.board}},
        .freeRunning = false,
        .accessCost = 2 * kdsim::kMicrosecond});
-  if (!start.open) return std::nullopt;
-  kdtest::Device device = DriverFor(start.board).Open();
-  if (device.OpenResult() != 0) {
-    Fail("the board does not open: error " + std::to_string(device.OpenResult()));
+  if (!start.open) return;
+  device.emplace(DriverFor(start.board).Open());
+  if (device->OpenResult() != 0) {
+    Fail("the board does not open: error " + std::to_string(device->OpenResult()));
   }
-  return device;
 }
 
-// The next round is forked as soon as the last one has ended, and waits for its input, so that
-// neither the fork nor the end of a process stands between two inputs. The start is made when the
-// first input has come.
-[[noreturn]] void Serve(const Start& start, int socket) {
-  char first = 0;
-  while (recv(socket, &first, 1, MSG_PEEK) < 0 && errno == EINTR) continue;
-  std::optional<kdtest::Device> device = MakeStart(start);
-  fs::create_directory(kRoundFolder);
-  fs::current_path(kRoundFolder);
+// Each input runs on the server's own process, which then puts its memory back as the start left
+// it and starts again the drivers' threads that were waiting in their loops; only then does it
+// answer, so that a restore that fails counts against the input that made it fail. The frame of
+// this loop is left as it is, so it holds nothing that a round changes.
+[[noreturn]] void RestoreAfterEach(int socket) {
+  while (RunRound(socket, true)) {
+    restore::Restore();
+    RestartDriverThreads();
+    if (!Answer(socket)) break;
+  }
+  _exit(0);
+}
+
+// Where the kernel cannot restore, each input runs in a child. The next round is forked as soon
+// as the last one has ended, and waits for its input, so that neither the fork nor the end of a
+// process stands between two inputs.
+[[noreturn]] void ForkForEach(int socket) {
   const pid_t self = getpid();
   for (;;) {
     const pid_t child = fork();
     if (child < 0) Fail("no process for a round");
     if (child == 0) {
       FollowParent(self);
-      RunChild(socket, device);
+      RunChild(socket);
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) continue;
     if (status != 0 && !Send(socket, &status, sizeof status)) break;
   }
   _exit(0);
+}
+
+// The start is made when the first input has come.
+[[noreturn]] void Serve(const Start& start, int socket, bool restores) {
+  for (const int signal : kDefaultSignals) std::signal(signal, SIG_DFL);
+  char first = 0;
+  while (recv(socket, &first, 1, MSG_PEEK) < 0 && errno == EINTR) continue;
+  MakeStart(start);
+  fs::create_directory(kRoundFolder);
+  fs::current_path(kRoundFolder);
+  FindDriverFiles();
+  AwaitDriverThreads();
+  startDescriptors = Entries("/proc/self/fd");
+  if (restores && restore::Take()) RestoreAfterEach(socket);
+  ForkForEach(socket);
 }
 
 struct Server {
@@ -138,7 +265,7 @@ struct Server {
 // One for each start that an input may ask for.
 auto& servers = *new std::map<Start, Server>;
 
-Server StartServer(const Start& start) {
+Server StartServer(const Start& start, bool restores) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) Fail("no socket for a server");
   const pid_t parent = getpid();
@@ -148,7 +275,7 @@ Server StartServer(const Start& start) {
     FollowParent(parent);
     for (const auto& [other, server] : servers) close(server.socket);
     close(ends[0]);
-    Serve(start, ends[1]);
+    Serve(start, ends[1], restores);
   }
   close(ends[1]);
   return {process, ends[0]};
@@ -175,8 +302,14 @@ void Prepare() {
   LoadDrivers();
   counters::Find();
   StartClock();
+  // KDFUZZ_FORK_EACH takes the path of a kernel that cannot restore.
+  const bool restores = restore::Available() && !std::getenv("KDFUZZ_FORK_EACH");
+  std::fprintf(stderr, restores ? "Each server restores itself after each input\n"
+                                : "The servers fork a child for each input\n");
   for (const BoardType board : kAllBoards) {
-    for (const bool open : {false, true}) servers[{board, open}] = StartServer({board, open});
+    for (const bool open : {false, true}) {
+      servers[{board, open}] = StartServer({board, open}, restores);
+    }
   }
 }
 
@@ -190,19 +323,24 @@ void Run(Bytes& whole) {
 
   const auto size = static_cast<uint32_t>(bytes.size());
   int status = 0;
-  if (!Send(server.socket, &size, sizeof size) || !Send(server.socket, bytes.data(), size) ||
-      !Receive(server.socket, &status, sizeof status)) {
-    waitpid(server.process, &status, 0);
-    Fail("the server of the board " + Describe(status));
-  }
+  // A server that runs the input on its own process ends with it.
+  const bool answered = Send(server.socket, &size, sizeof size) &&
+                        Send(server.socket, bytes.data(), size) &&
+                        Receive(server.socket, &status, sizeof status);
+  if (!answered) waitpid(server.process, &status, 0);
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
     Fail("the input took more than " + std::to_string(kRoundSeconds) + " s");
   }
+  if (!answered) Fail("the server of the board " + Describe(status));
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the input's round " + Describe(status));
+  if (!Receive(server.socket, &answers, sizeof answers)) Fail("the server of the board is gone");
   counters::TakeBack();
 }
 
 }  // namespace kdfuzz
+
+// For the replay, which compares rounds of the same input.
+extern "C" uint64_t KdFuzzAnswers() { return kdfuzz::answers; }
 
 extern "C" int LLVMFuzzerInitialize(int* /*count*/, char*** /*arguments*/) {
   kdfuzz::Prepare();

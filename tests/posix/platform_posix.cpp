@@ -61,13 +61,15 @@ bool Launch(Thread& thread) {
   return started;
 }
 
-// A child of fork() has only the thread that called it, so it starts the others afresh. That is
-// sound where the fuzz rounds fork: between inputs, every driver thread waits in its loop for work.
-// A thread that is still starting holds the loader's lock, which the child would never get back.
+// A child of fork() has only the thread that called it, so it starts the others afresh; so does a
+// fuzz server that has put its memory back as it was before an input, when the threads that the
+// memory lists have ended. That is sound where the fuzz rounds fork or restore: between inputs,
+// every driver thread waits in its loop for work. A thread that is still starting holds the
+// loader's lock, which the child would never get back.
 pthread_mutex_t threadsLock = PTHREAD_MUTEX_INITIALIZER;
 Thread* threads = nullptr;
 
-void PrepareFork() {
+void AwaitStarts() {
   pthread_mutex_lock(&threadsLock);
   for (Thread* thread = threads; thread; thread = thread->next) {
     while (!thread->running) sched_yield();
@@ -83,7 +85,7 @@ void RestartThreads() {
 }
 
 [[maybe_unused]] const int forkHandlers = pthread_atfork(
-    PrepareFork, [] { pthread_mutex_unlock(&threadsLock); }, RestartThreads);
+    AwaitStarts, [] { pthread_mutex_unlock(&threadsLock); }, RestartThreads);
 
 __attribute__((destructor)) void OnUnload() { DllEntryHook(EntryReason::Unload); }
 
@@ -189,3 +191,14 @@ bool ReadText(uint32_t address, std::span<char> text) {
 }
 
 }  // namespace kd::platform
+
+// For the fuzz servers, which find them in each driver file.
+extern "C" __attribute__((visibility("default"))) void kdPosixAwaitThreadStarts() {
+  kd::platform::AwaitStarts();
+  pthread_mutex_unlock(&kd::platform::threadsLock);
+}
+
+extern "C" __attribute__((visibility("default"))) void kdPosixRestartThreads() {
+  pthread_mutex_lock(&kd::platform::threadsLock);
+  kd::platform::RestartThreads();
+}
