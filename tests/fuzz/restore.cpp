@@ -45,7 +45,6 @@ struct PageScan {
 static_assert(sizeof(PageRegion) == 24 && sizeof(PageScan) == 96);
 
 constexpr unsigned long kPageMapScan = _IOWR('f', 16, PageScan);
-constexpr uint64_t kScanWriteProtectMatching = 1 << 0;
 constexpr uint64_t kScanCheckWriteProtectAsync = 1 << 1;
 constexpr uint64_t kPageIsWritten = 1 << 1;
 constexpr uint64_t kPageIsPresent = 1 << 3;
@@ -143,6 +142,17 @@ bool Same(const char* a, const char* b, size_t size) {
   Call(SYS_write, 2, reinterpret_cast<long>(text), static_cast<long>(length));
   Call(SYS_exit_group, 70);
   __builtin_unreachable();
+}
+
+void Fill(void* to, size_t size) {
+  asm volatile("rep stosb" : "+D"(to), "+c"(size) : "a"(0) : "memory");
+}
+
+void Drop(uintptr_t start, uintptr_t end) {
+  if (Call(SYS_madvise, static_cast<long>(start), static_cast<long>(end - start), MADV_DONTNEED) !=
+      0) {
+    Die("cannot drop pages", start);
+  }
 }
 
 size_t ReadMaps() {
@@ -268,22 +278,18 @@ void WriteProtect(uintptr_t start, uintptr_t end) {
   }
 }
 
-// The pages of [start, end) that are in any of `categories`; with `protect`, those written since
-// the last scan, which are then protected again. -1 when the range is not all registered.
-long Scan(uintptr_t start, uintptr_t end, uint64_t categories, bool protect, uint64_t& walkEnd) {
+// The pages of [start, end) that are in any of `categories`, with the categories of each run. With
+// `registered`, -1 unless the whole range is registered.
+long Scan(uintptr_t start, uintptr_t end, uint64_t categories, bool registered, uint64_t& walkEnd) {
   PageScan scan{};
   scan.size = sizeof scan;
-  scan.flags = protect ? kScanWriteProtectMatching | kScanCheckWriteProtectAsync : 0;
+  scan.flags = registered ? kScanCheckWriteProtectAsync : 0;
   scan.start = start;
   scan.end = end;
   scan.vector = reinterpret_cast<uintptr_t>(store->scan);
   scan.vectorLength = kScanRegions;
-  if (protect) {
-    scan.categoryMask = categories;
-  } else {
-    scan.categoryAnyOfMask = categories;
-  }
-  scan.returnMask = categories;
+  scan.categoryAnyOfMask = categories;
+  scan.returnMask = kPageIsWritten | kPageIsPresent | kPageIsSwapped;
   const long found = Call(SYS_ioctl, store->pageMap, static_cast<long>(kPageMapScan),
                           reinterpret_cast<long>(&scan));
   walkEnd = scan.walkEnd;
@@ -296,17 +302,6 @@ bool IsZero(uintptr_t page) {
     if (words[i] != 0) return false;
   }
   return true;
-}
-
-// Protects the pages of [start, end) that are written, and so present, again. The others need no
-// protection: a page that the process touches first reads as written. Protecting them too would
-// fill the page tables of every unpopulated range, which each scan then walks.
-void ProtectWritten(uintptr_t start, uintptr_t end) {
-  for (uintptr_t at = start; at < end;) {
-    uint64_t walkEnd = 0;
-    if (Scan(at, end, kPageIsWritten, true, walkEnd) < 0) Die("cannot scan", at);
-    at = walkEnd > at ? static_cast<uintptr_t>(walkEnd) : end;
-  }
 }
 
 // Copies the present pages of a writable mapping into the store, or counts them when there is no
@@ -328,6 +323,8 @@ void KeepPages(Mapping& mapping, size_t& pages, bool copy) {
       Run* run = nullptr;
       for (uintptr_t page = start; page < end; page += kPage) {
         if (anonymous && IsZero(page)) {
+          // Dropped, it reads the same, and no scan has to look at it again.
+          Drop(page, page + kPage);
           run = nullptr;
           continue;
         }
@@ -363,26 +360,34 @@ uint32_t RunAfter(uintptr_t address) {
   return low;
 }
 
-// Puts the snapshot's pages of [start, end) back: the copies where it had pages, nothing (the
-// file's pages, or zeros) where it had none.
-void PutBack(uintptr_t start, uintptr_t end) {
+// Puts the snapshot's pages of [start, end) back and protects them again: its copies where it had
+// them, and where it had none, zeros in anonymous memory and the file's pages in a file's.
+//
+// Only pages are protected, never holes (ranges without pages): a hole reads as written anyway,
+// and to protect holes would fill the page tables of every sparse range, which each scan then
+// walks. So in a hole, only what the snapshot had comes back.
+void PutBack(uintptr_t start, uintptr_t end, bool hole, bool anonymous) {
+  const bool filled = anonymous && !hole;
   uint32_t cursor = RunAfter(start);
   for (uintptr_t at = start; at < end;) {
     const Run* run = cursor < store->runCount ? &store->runs[cursor] : nullptr;
     if (run && run->start <= at) {
       const uintptr_t until = run->end < end ? run->end : end;
       Copy(reinterpret_cast<void*>(at), run->copy + (at - run->start), until - at);
+      if (!filled) WriteProtect(at, until);
       at = until;
       if (at == run->end) ++cursor;
     } else {
       const uintptr_t until = run && run->start < end ? run->start : end;
-      if (Call(SYS_madvise, static_cast<long>(at), static_cast<long>(until - at), MADV_DONTNEED) !=
-          0) {
-        Die("cannot drop pages", at);
+      if (filled) {
+        Fill(reinterpret_cast<void*>(at), until - at);
+      } else if (!hole) {
+        Drop(at, until);
       }
       at = until;
     }
   }
+  if (filled) WriteProtect(start, end);
 }
 
 // Maps [start, end) of a mapping of the snapshot again, with its pages, protection and
@@ -403,14 +408,13 @@ void MakeAgain(const Mapping& mapping, uintptr_t start, uintptr_t end) {
                          mapping.offset + (start - mapping.start));
   if (file >= 0) Call(SYS_close, file);
   if (made != reinterpret_cast<void*>(start)) Die("cannot map again", start);
-  if (Tracked(mapping)) PutBack(start, end);
+  if (Tracked(mapping)) {
+    if (!Register(start, end)) Die("cannot register again", start);
+    PutBack(start, end, true, anonymous);
+  }
   if (Call(SYS_mprotect, static_cast<long>(start), static_cast<long>(size), mapping.protection) !=
       0) {
     Die("cannot protect a mapping again", start);
-  }
-  if (Tracked(mapping)) {
-    if (!Register(start, end)) Die("cannot register again", start);
-    ProtectWritten(start, end);
   }
 }
 
@@ -596,17 +600,14 @@ bool Take() {
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (data == MAP_FAILED) Die("has no room for the pages");
   store->data = static_cast<uint8_t*>(data);
-  // Copied before they are protected: a page that is unpopulated and protected reads as swapped.
   pages = 0;
   store->runCount = 0;
   for (uint32_t i = 0; i < store->snapshotCount; ++i) {
     Mapping& mapping = store->snapshot[i];
     if (Tracked(mapping)) KeepPages(mapping, pages, true);
   }
-  for (uint32_t i = 0; i < store->snapshotCount; ++i) {
-    const Mapping& mapping = store->snapshot[i];
-    if (Tracked(mapping)) ProtectWritten(mapping.start, mapping.end);
-  }
+  for (uint32_t i = 0; i < store->runCount; ++i)
+    WriteProtect(store->runs[i].start, store->runs[i].end);
   return true;
 }
 
@@ -649,15 +650,14 @@ void Restore() {
       if (found < 0) {
         // Mapped again alike since, and so no longer registered.
         if (!Register(mapping.start, mapping.end)) Die("cannot register again", mapping.start);
-        PutBack(mapping.start, mapping.end);
-        ProtectWritten(mapping.start, mapping.end);
+        Drop(mapping.start, mapping.end);
+        PutBack(mapping.start, mapping.end, true, mapping.inode == 0);
         break;
       }
       for (long r = 0; r < found; ++r) {
-        const auto start = static_cast<uintptr_t>(store->scan[r].start);
-        const auto end = static_cast<uintptr_t>(store->scan[r].end);
-        PutBack(start, end);
-        WriteProtect(start, end);
+        const PageRegion& region = store->scan[r];
+        PutBack(static_cast<uintptr_t>(region.start), static_cast<uintptr_t>(region.end),
+                (region.categories & (kPageIsPresent | kPageIsSwapped)) == 0, mapping.inode == 0);
       }
       at = walkEnd > at ? static_cast<uintptr_t>(walkEnd) : mapping.end;
     }
