@@ -30,6 +30,16 @@ std::optional<size_t> SlotOf(const char* word) {
   return std::nullopt;
 }
 
+// Whether a string argument, by the typed format behind the command word, names a path.
+bool LeavesTheFolder(std::string_view name, std::span<char*> tokens) {
+  const size_t format = name.find('@');
+  if (format == std::string_view::npos) return false;
+  for (size_t i = 1; format + i < name.size() && i < tokens.size(); ++i) {
+    if (name[format + i] == 'S' && std::strpbrk(tokens[i], "/\\:")) return true;
+  }
+  return false;
+}
+
 // A host is trusted with the addresses, the raw register values and the timing that it passes; the
 // fuzzer cannot be. So these lines are left out:
 // - DEFINEBANK with an absolute address (bit 0 set): such a bank is wherever the host says.
@@ -40,6 +50,9 @@ std::optional<size_t> SlotOf(const char* word) {
 //   (also as any abbreviation, which a misfit slot command falls through to; without an argument
 //   it takes the interpreter's filler) and the GETDEVICEINFO items that set it or measure with it
 //   (247, 248). Each line change of a transfer waits as many rounds as the host says.
+// - A file name that is not a plain name in the round's folder ("../x", "/x", "C:\x"): the host
+//   chooses where its files go. A fuzzer's could be anywhere on the machine, and the rounds of a
+//   target share one home, so a round could find what another left.
 bool IsHostsOwn(std::string line) {
   if (char* comment = std::strpbrk(line.data(), ";#*,/\n\r")) *comment = '\0';
   char* storage[kd::kMaxTokens];
@@ -51,7 +64,9 @@ bool IsHostsOwn(std::string line) {
     return i < tokens.size() ? kd::ParseNumber(tokens[i]) : 0;
   };
 
-  switch (SlotOf(tokens[0]).value_or(KD_SLOT_COUNT)) {
+  const std::optional<size_t> slot = SlotOf(tokens[0]);
+  if (slot && LeavesTheFolder(kd::kCommandNames[*slot], tokens)) return true;
+  switch (slot.value_or(KD_SLOT_COUNT)) {
     case KD_SLOT_DefineBank:
       return (argument(2) & 1) != 0;
     case KD_SLOT_WriteRegisterWord:

@@ -1,8 +1,8 @@
-// INI text for each driver where an open reads it: as its section in memory or in a file; and
-// command lines on a handle whose open failed.
+// What an open reads, for each driver: INI text, as its section in memory or in a file; FPGA
+// files; and command lines on a handle whose open failed.
 //
-// The first byte picks the stage, the second the board type and the fault of a failed open, and
-// the rest is the text.
+// The first byte picks the stage, the second the board type and the fault of a failed open. Then
+// comes the text; or for an FPGA file, a byte for which of the board's FPGAs, and the file.
 #include <fstream>
 
 #include "tests/fuzz/harness.h"
@@ -12,8 +12,9 @@ namespace {
 
 using enum BoardType;
 constexpr BoardType kBoards[] = {Zeta, ZetaNoMsvp, Lx, LxVs, LxA, Dx};
+constexpr BoardType kFpgaBoards[] = {Zeta, ZetaNoMsvp, Lx, LxVs};
 
-enum Stage { kSection, kIniFile, kFailedOpen, kStages };
+enum Stage { kSection, kIniFile, kFailedOpen, kFpgaFile, kStages };
 
 // The longest line that an in-memory section or an INI file passes whole.
 constexpr size_t kSectionLine = 255;
@@ -41,21 +42,35 @@ std::vector<const char*> Section(const kdtest::Driver& driver,
   return section;
 }
 
+BoardType BoardOf(uint8_t stage, uint8_t choice) {
+  if (stage == kFpgaFile) return kFpgaBoards[choice % std::size(kFpgaBoards)];
+  return kBoards[choice % std::size(kBoards)];
+}
+
+// The open loads the file.
+void LoadFpga(const kdtest::Driver& driver, Bytes& input) {
+  const int lca = input.Byte() % 2;
+  std::ofstream("FUZZ.BIN", std::ios::binary) << input.Rest();
+  const std::string line = "LCAFILENAME " + std::to_string(lca) + " FUZZ.BIN";
+  const kdtest::Device device = driver.Open({line});
+  device.Run("SINGLESNAP 1");
+}
+
 }  // namespace
 
 Start StartOf(Bytes input) {
-  input.Byte();
-  return {.board = kBoards[input.Byte() % std::size(kBoards)]};
+  const uint8_t stage = input.Byte() % kStages;
+  return {.board = BoardOf(stage, input.Byte())};
 }
 
 void RunRound(Bytes& input, const kdtest::Device* /*device*/) {
   const uint8_t stage = input.Byte() % kStages;
   const uint8_t choice = input.Byte();
-  const BoardType board = kBoards[choice % std::size(kBoards)];
+  const BoardType board = BoardOf(stage, choice);
+  const kdtest::Driver& driver = DriverFor(board);
+  if (stage == kFpgaFile) return LoadFpga(driver, input);
   const kdsim::Faults& fault = kOpenFaults[choice / std::size(kBoards) % std::size(kOpenFaults)];
   const std::string text = input.Rest();
-
-  const kdtest::Driver& driver = DriverFor(board);
   const auto open = EXPORT(driver, kdOpenDevice);
   const auto close = EXPORT(driver, kdCloseDevice);
   int error = 0;
