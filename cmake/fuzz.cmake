@@ -14,7 +14,7 @@ set(KD_FUZZING ON CACHE BOOL "" FORCE)
 
 # Only the products count coverage, in driver/ and plugins/: the model, the host support and the
 # harness are not what is fuzzed, and their counters would slow every run and swell the figures.
-# The drivers run each input in a child process, whose comparisons never reach libFuzzer, so they
+# The drivers run each input in a server process, whose comparisons never reach libFuzzer, so they
 # count edges only.
 set(KD_FUZZ_DRIVER_COVERAGE -fsanitize-coverage=inline-8bit-counters,pc-table CACHE STRING "")
 set(KD_FUZZ_PLUGIN_COVERAGE -fsanitize=fuzzer-no-link CACHE STRING "")

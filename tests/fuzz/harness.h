@@ -1,11 +1,12 @@
 // What the driver targets share: the drivers, a board prepared once for many inputs, and the
 // checks that every input has to pass however it ends.
 //
-// Each input runs in a child process, forked from one that has made the input's start and then
-// waits for the next input: the input finds the board exactly as the last one did, replays alone,
-// and cannot harm the next. The child hands its coverage counters back to libFuzzer's process, and
-// a child that crashes, hangs or fails a check makes that process abort, so libFuzzer keeps the
-// input. The replay of the corpus in `./dev test` takes the same path.
+// Each input runs in a server, a process that has made the input's start and is restored to it
+// after every input (or forks a child for each, see rounds.cpp): the input finds the board exactly
+// as the last one did, replays alone, and cannot harm the next. The server hands its coverage
+// counters back to libFuzzer's process, and a round that crashes, hangs or fails a check makes
+// that process abort, so libFuzzer keeps the input. The replay of the corpus in `./dev test` takes
+// the same path.
 #pragma once
 
 #include <compare>
@@ -32,9 +33,9 @@ struct Start {
 };
 
 // Each driver target defines both. StartOf() reads as much of the input as it needs to choose the
-// start. RunRound() reads the whole input again, in the child, with the open device if the start
+// start. RunRound() reads the whole input again, in the server, with the open device if the start
 // has one; the folder is then an empty one for the files that the input writes. After it, every
-// handle is closed, and the child aborts if the drivers hold memory or anything of the
+// handle is closed, and the server aborts if the drivers hold memory or anything of the
 // kernel-driver layer, if the model saw DMA outside the memory handed out or another violation, or
 // if bus mastering is on.
 Start StartOf(Bytes input);
