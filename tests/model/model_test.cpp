@@ -176,6 +176,24 @@ TEST_F(Model, AFieldGoesWhereTheRegistersPointAtItsFirstLine) {
   EXPECT_THAT(Violations(), IsEmpty());
 }
 
+// The register keeps the low bits, but the bridge moves whole dwords.
+TEST_F(Model, AFieldBeginsAtTheDwordThatHoldsItsStart) {
+  void* block = PrepareField(kFieldBytes);
+  Write(kEvenStart, target_ + 3);
+  Step(200 * kMillisecond);
+
+  EXPECT_EQ(Read(kEvenStart), target_ + 3);
+  ASSERT_EQ(CapturedFields().size(), 1U);
+  EXPECT_EQ(CapturedFields()[0].address, target_);
+  const uint32_t frame = CapturedFields()[0].frame;
+  const uint8_t* pixels = Memory(target_, kFieldBytes);
+  for (uint32_t i = 0; i < kFieldBytes; ++i) {
+    ASSERT_EQ(pixels[i], Grey(Picture(1, i % kWidth, 2 * (i / kWidth), frame))) << i;
+  }
+  osFreeMemory(osGetContext(), block);
+  EXPECT_THAT(Violations(), IsEmpty());
+}
+
 TEST_F(Model, DmaNeedsBusMasteringAndStopsAtTheEndAddress) {
   void* block = PrepareField(kFieldBytes);
   osWritePciConfig(osGetContext(), kBus, kSlot, 1, 2);

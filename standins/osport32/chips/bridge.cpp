@@ -18,6 +18,8 @@ constexpr uint32_t kInterrupt = 0x48;
 constexpr uint32_t kI2cDirect = 0x64;
 constexpr uint32_t kDmaEnd = 0x8C;
 constexpr uint32_t kPairSize = 8;
+// The bridge moves whole dwords: a field begins at the dword that holds its start address.
+constexpr uint32_t kDwordAddress = ~3u;
 
 constexpr uint32_t kContinuous = 0x0001;
 constexpr uint32_t kSingle = 0x0004;
@@ -154,7 +156,7 @@ void Bridge::FirstLine(const FrontEnd& frontEnd) {
   uint32_t& capture = Register(kCapture);
   for (int plane = 0; plane < FieldDma::kPlanes; ++plane) {
     const uint32_t offset = 4 * (odd_ * FieldDma::kPlanes + plane);
-    dma_.start[plane] = Register(kDmaStart + offset);
+    dma_.start[plane] = Register(kDmaStart + offset) & kDwordAddress;
     dma_.skip[plane] = Register(kDmaStride + offset);
   }
   const uint32_t lastByte = capture & kRangeCheck ? Register(kDmaEnd + 4 * odd_) | 3 : UINT32_MAX;
