@@ -45,6 +45,10 @@ void PlanFields(SequenceCaptureParams& sequence) {
       uint64_t{definition.fieldsPerFrame} * definition.lines[0] * definition.width[0];
 }
 
+bool IsCaptured(const AcquireDef& definition, FieldIndex field) {
+  return definition.fieldsPerFrame != 1 || field == OnlyFieldOf(definition);
+}
+
 // How far beyond the start of a buffer the bridge will write: to a field's last pixel, unless the
 // end address stops it before.
 uint64_t ReachOf(const SequenceCaptureParams& sequence, DmaProgram program) {
@@ -52,7 +56,7 @@ uint64_t ReachOf(const SequenceCaptureParams& sequence, DmaProgram program) {
   const bool oneField = definition.fieldsPerFrame == 1;
   uint64_t reach = 0;
   for (const FieldIndex field : {kEven, kOdd}) {
-    if (oneField && field != OnlyFieldOf(definition)) continue;
+    if (!IsCaptured(definition, field)) continue;
     const int window = oneField ? ElementOf(field) : KD_ODD;
     PlaceField(&program, definition, field);
     SetDmaWindowSize(&program, definition.width[window], definition.lines[window]);
@@ -67,9 +71,15 @@ bool CheckBuffers(DeviceHandle& handle, const SequenceCaptureParams& sequence) {
   const uint64_t reach = std::max(sequence.frameSize, ReachOf(sequence, program));
   for (int i = 0; i < sequence.frames; ++i) {
     const uint32_t offset = sequence.bufferOffsets[i];
-    if (sequence.frameSize >= kDword && offset + reach <= program.target->length) continue;
-    SetErrorFmt(handle, ErrorCode::IllegalArgument, "%s, buffer %d at $%x!", kCommand, i, offset);
-    return false;
+    if (sequence.frameSize < kDword || offset + reach > program.target->length) {
+      SetErrorFmt(handle, ErrorCode::IllegalArgument, "%s, buffer %d at $%x!", kCommand, i, offset);
+      return false;
+    }
+    // Element 0 of the definition goes to the even field here.
+    for (const FieldIndex field : {kEven, kOdd}) {
+      if (!IsCaptured(sequence.definition, field)) continue;
+      if (!CheckLineStart(handle, field, offset + sequence.fieldOffsets[field])) return false;
+    }
   }
   return true;
 }

@@ -27,11 +27,13 @@ Status PointAt(const DmaProgram& program, uint32_t entry) {
                     plane.target->physical + list.offsets[entry]);
 }
 
-// False when the list has to end early, because a buffer reaches beyond the memory.
+// False when the list has to end early, because a buffer reaches beyond the memory, or would
+// begin off a dword: the bridge would put such a buffer's fields early.
 bool FillList(const DmaProgram& program, uint32_t count, uint32_t step) {
   uint64_t even = (*program.planes)[kEven].first;
   uint64_t odd = (*program.planes)[kOdd].first;
   for (uint32_t entry = 0; entry < count; entry += 2) {
+    if (!OnDword(even) || !OnDword(odd)) return false;
     list.offsets[entry] = static_cast<uint32_t>(even);
     list.offsets[entry + 1] = static_cast<uint32_t>(odd);
     even += step;

@@ -82,7 +82,10 @@ int64_t TransferLength(const DmaProgram& program, FieldIndex field);
 // The bridge begins a field on a dword, and its first transferred byte is rounded down to one.
 // Through the x origin the transfer may so start up to a pixel early. But where the field's area or
 // the lines above it end off a dword, the whole field would land early, and out of step with the
-// other one. Gives the byte in the target at which such a field's lines begin.
+// other one.
+constexpr bool OnDword(int64_t byte) { return byte % 4 == 0; }
+
+// Gives the byte in the target at which the lines of a field begin, when that is off a dword.
 std::optional<int64_t> UnalignedLineStart(const DmaProgram& program, FieldIndex field);
 
 // Both write the address registers and the plane descriptors of the selected fields, or nothing:

@@ -90,17 +90,21 @@ bool CheckFieldMasks(DeviceHandle& handle, const HardwareResources& hardware) {
   return !shared;
 }
 
+bool CheckLineStart(DeviceHandle& handle, int element, int64_t byte) {
+  if (OnDword(byte)) return true;
+  SetErrorFmt(handle, ErrorCode::IllegalArgument,
+              "acquire field%d lines begin at byte %d!, not on a dword: change the width or the "
+              "offset",
+              element, static_cast<int>(byte));
+  return false;
+}
+
 bool CheckFieldStarts(DeviceHandle& handle, const HardwareResources& hardware) {
   for (const DmaProgram* program : {hardware.displayProgram.get(), hardware.captureProgram.get()}) {
     for (const FieldIndex field : {kOdd, kEven}) {
       if (!(GetDmaFieldMask(program) & MaskOf(field))) continue;
       const std::optional<int64_t> lineStart = UnalignedLineStart(*program, field);
-      if (!lineStart) continue;
-      SetErrorFmt(handle, ErrorCode::IllegalArgument,
-                  "acquire field%d lines begin at byte %d!, not on a dword: change the width or "
-                  "the offset",
-                  ElementOf(field), static_cast<int>(*lineStart));
-      return false;
+      if (lineStart && !CheckLineStart(handle, ElementOf(field), *lineStart)) return false;
     }
   }
   return true;

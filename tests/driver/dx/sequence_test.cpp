@@ -238,6 +238,58 @@ TEST_F(DxSequence, FillsTheMemoryToItsLastByteButNoFurther) {
   EXPECT_FALSE(frames_.Poll());
 }
 
+// The bridge begins a field at the dword that holds its start address. A sequence whose field
+// would begin elsewhere in any buffer is refused before it starts, as a snap is.
+TEST_F(DxSequence, RefusesABufferWhoseFieldCannotBeginOnADword) {
+  constexpr int kGrey = 0;
+  constexpr int kTwoBytes = 0x2000;
+  const Device device = Open(BoardType::Dx);
+  struct Case {
+    const char* what;
+    int colorMode;
+    uint16_t width;
+    std::vector<uint32_t> offsets;
+    int element;  // whose field is off: element 0 goes one line down
+    uint32_t byte;
+  };
+  const Case cases[] = {
+      {"lines of 766 bytes", kGrey, 766, {0}, 0, 766},
+      // The sequence counts a byte a pixel, so its line is half of what the snap checked.
+      {"766 pixels of two bytes", kTwoBytes, 766, {0}, 0, 766},
+      {"a later buffer two bytes off", kGrey, 768, {0, 0x80002}, 0, 0x80002 + 768},
+      {"the third buffer a byte off", kGrey, 768, {0x1000, 0x80000, 0x40001}, 0, 0x40001 + 768},
+  };
+  uint8_t* const memory = device.CaptureBuffer();
+  const Bytes zeros(kMemorySize);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CALL(device, SelColorMode, c.colorMode);
+    device.HandBack([&](AcquireDef& d) { SetWindow(d, c.width, 288); });
+    ASSERT_EQ(device.TakeError(), kOk);
+    const Error refused{20, "acquire field" + std::to_string(c.element) + " lines begin at byte " +
+                                std::to_string(c.byte) +
+                                "!, not on a dword: change the width or the offset"};
+    std::memset(memory, 0, kMemorySize);
+    const uint32_t fields = kdsim::Inspect().counters.fieldsCaptured;
+    kdsim::StartTrace();
+    EXPECT_EQ(Capture(device, c.offsets), refused);
+    EXPECT_EQ(CALL(device, StartSequenceCapture, c.offsets.size(), SequenceList(c.offsets).Get(),
+                   frames_.Handle()),
+              -1);
+    EXPECT_EQ(device.TakeError(), refused);
+    kdsim::Step(100 * kMillisecond);
+    EXPECT_THAT(kdsim::RegisterWrites(), IsEmpty());
+    EXPECT_EQ(kdsim::Inspect().counters.fieldsCaptured, fields);
+    EXPECT_EQ(std::memcmp(memory, zeros.data(), kMemorySize), 0);
+    EXPECT_FALSE(frames_.Poll());
+  }
+
+  // Lines of whole dwords, in buffers that begin on them.
+  CALL(device, SelColorMode, kGrey);
+  device.HandBack([](AcquireDef& d) { SetWindow(d, 764, 288); });
+  Watch(device, {0x80000, 0x1000, 0x100000});
+}
+
 // The frame size counts one byte per pixel, so the end address cuts a wider format short: for the
 // even field one line of that size beyond the buffer.
 TEST_F(DxSequence, NoFormatWritesMoreThanALineBeyondItsBuffer) {

@@ -197,6 +197,37 @@ TEST_F(LxMultiBuffer, BufferBeyondTheMemoryEndsTheListAndTheDma) {
   EXPECT_TRUE(kdsim::CapturedFields().back().cut);
 }
 
+// The bridge would begin such a buffer's fields at the dword below its start.
+TEST_F(LxMultiBuffer, BufferOffADwordEndsTheList) {
+  const Device device = OpenAndArm();
+  for (const uint32_t step : {kFrameBytes + 2, kFrameBytes + 1, kFrameBytes - 1, 6U}) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(Initialise(6, step), 0);
+    EXPECT_EQ(StartsOfBuffer(1), Offsets(0, 0));
+    EXPECT_EQ(StartsOfBuffer(2), Offsets(0, 0));
+    EXPECT_EQ(StartsOfBuffer(0), Offsets(0, kWidth));
+  }
+
+  // A step of whole dwords: the second buffer a dword behind the first frame.
+  constexpr uint32_t kStep = kFrameBytes + 4;
+  ASSERT_EQ(Initialise(4, kStep), 1);
+  EXPECT_EQ(StartsOfBuffer(1), Offsets(kStep, kStep + kWidth));
+  // A field that had begun before lands where it began.
+  kdsim::Step(50 * kdsim::kMillisecond);
+  std::memset(device.CaptureBuffer(), 0, kMemoryBytes);
+  const size_t before = kdsim::CapturedFields().size();
+  kdsim::Step(100 * kdsim::kMillisecond);
+  const std::vector<kdsim::CapturedField> fields = kdsim::CapturedFields();
+  ASSERT_GE(fields.size(), before + 2);
+  for (const kdsim::CapturedField& field : {fields.end()[-2], fields.end()[-1]}) {
+    const uint8_t* lines = device.CaptureBuffer() + kStep + field.odd * kWidth;
+    EXPECT_TRUE(ShowsField({lines, 1, 1, kWidth, 288, 2 * kWidth}, field, AsGrey));
+  }
+  const std::vector<uint8_t> zeros(kStep);
+  EXPECT_EQ(std::memcmp(device.CaptureBuffer(), zeros.data(), zeros.size()), 0);
+  EXPECT_EQ(Terminate(), 1);
+}
+
 TEST_F(LxMultiBuffer, MisuseWritesNoRegister) {
   const Device device = OpenAndArm();
   kdsim::StartTrace();
