@@ -126,7 +126,14 @@ void Copy(void* to, const void* from, size_t size) {
 }
 
 bool Same(const char* a, const char* b, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
+  using Word [[gnu::may_alias, gnu::aligned(1)]] = uint32_t;
+  size_t i = 0;
+  for (; i + sizeof(Word) <= size; i += sizeof(Word)) {
+    if (*reinterpret_cast<const Word*>(a + i) != *reinterpret_cast<const Word*>(b + i)) {
+      return false;
+    }
+  }
+  for (; i < size; ++i) {
     if (a[i] != b[i]) return false;
   }
   return true;
@@ -504,6 +511,7 @@ void CheckPages() {
       }
       const auto* now = reinterpret_cast<const char*>(page);
       const uint8_t* then = run ? run->copy + (page - run->start) : nullptr;
+      if (then ? Same(now, reinterpret_cast<const char*>(then), kPage) : IsZero(page)) continue;
       for (size_t at = 0; at < kPage; ++at) {
         const char expected = then ? static_cast<char>(then[at]) : '\0';
         if (now[at] != expected && !IsKernelWritten(page + at)) {
