@@ -492,33 +492,49 @@ void CheckMappings() {
   }
 }
 
+// A page that differs names its mapping and ends the process.
+void CheckPage(const Mapping& mapping, uintptr_t page, const uint8_t* then) {
+  const auto* now = reinterpret_cast<const char*>(page);
+  if (then ? Same(now, reinterpret_cast<const char*>(then), kPage) : IsZero(page)) return;
+  for (size_t at = 0; at < kPage; ++at) {
+    const char expected = then ? static_cast<char>(then[at]) : '\0';
+    if (now[at] != expected && !IsKernelWritten(page + at)) {
+      Call(SYS_write, 2, reinterpret_cast<long>(NameOf(mapping)), mapping.nameLength);
+      Die(" has a page that the restore left changed", page + at);
+    }
+  }
+}
+
+// Every page that the snapshot has a copy of holds it again; every other page of anonymous memory
+// that is there holds zeros. A page of a file that the snapshot has no copy of is the file's,
+// which the check does not read.
 void CheckPages() {
   for (uint32_t i = 0; i < store->snapshotCount; ++i) {
     const Mapping& mapping = store->snapshot[i];
     if (!Tracked(mapping)) continue;
-    uint32_t cursor = RunAfter(mapping.start);
-    for (uintptr_t page = mapping.start; page < mapping.end; page += kPage) {
-      while (cursor < store->runCount && store->runs[cursor].end <= page) ++cursor;
-      const Run* run = cursor < store->runCount && store->runs[cursor].start <= page
-                           ? &store->runs[cursor]
-                           : nullptr;
-      // Where the snapshot has no copy, an anonymous page is one of zeros, and a page of a file
-      // is the file's, which the check does not read.
-      uint64_t walkEnd = 0;
-      if (!run && (mapping.inode != 0 || Scan(page, page + kPage, kPageIsPresent | kPageIsSwapped,
-                                              false, walkEnd) == 0)) {
-        continue;
+    for (uint32_t r = mapping.firstRun; r < mapping.firstRun + mapping.runs; ++r) {
+      const Run& run = store->runs[r];
+      for (uintptr_t page = run.start; page < run.end; page += kPage) {
+        CheckPage(mapping, page, run.copy + (page - run.start));
       }
-      const auto* now = reinterpret_cast<const char*>(page);
-      const uint8_t* then = run ? run->copy + (page - run->start) : nullptr;
-      if (then ? Same(now, reinterpret_cast<const char*>(then), kPage) : IsZero(page)) continue;
-      for (size_t at = 0; at < kPage; ++at) {
-        const char expected = then ? static_cast<char>(then[at]) : '\0';
-        if (now[at] != expected && !IsKernelWritten(page + at)) {
-          Call(SYS_write, 2, reinterpret_cast<long>(NameOf(mapping)), mapping.nameLength);
-          Die(" has a page that the restore left changed", page + at);
+    }
+    if (mapping.inode != 0) continue;
+    for (uintptr_t at = mapping.start; at < mapping.end;) {
+      uint64_t walkEnd = 0;
+      const long found = Scan(at, mapping.end, kPageIsPresent | kPageIsSwapped, false, walkEnd);
+      if (found < 0) Die("cannot scan", at);
+      // The scan's vector is the restore's own; the regions are read before the next scan.
+      for (long k = 0; k < found; ++k) {
+        const auto start = static_cast<uintptr_t>(store->scan[k].start);
+        const auto end = static_cast<uintptr_t>(store->scan[k].end);
+        uint32_t cursor = RunAfter(start);
+        for (uintptr_t page = start; page < end; page += kPage) {
+          while (cursor < store->runCount && store->runs[cursor].end <= page) ++cursor;
+          const bool copied = cursor < store->runCount && store->runs[cursor].start <= page;
+          if (!copied) CheckPage(mapping, page, nullptr);
         }
       }
+      at = walkEnd > at ? static_cast<uintptr_t>(walkEnd) : mapping.end;
     }
   }
 }
