@@ -17,24 +17,42 @@ struct Rgb {
 constexpr Rgb kBlack{16, 16, 16};
 constexpr Rgb kWhite{235, 235, 235};
 
-// The frame mark, top left: the low bits of the frame number, highest first, white for 1.
+// The frame mark, top left.
 constexpr int kMarkBits = 16;
 constexpr int kMarkCellWidth = 8;
 constexpr int kMarkRows = 16;
 
+constexpr int kMarkWidth = kMarkBits * kMarkCellWidth;
 constexpr int kBarWidth = 96;
 constexpr int kRampTop = 368;
 constexpr int kSlantRows = 32;  // the slanted lines repeat after this many rows
+constexpr int kSlantStep = 4;   // and move so many columns from one row to the next
+constexpr Rgb kSlantColour{200, 120, 40};
 
-// The pixel in column x and frame row y. Colour bars, which each input (1, 2, ...) starts with
-// another colour, lie above a grey ramp. Slanted lines cross both: swapped fields make them jagged.
-constexpr Rgb Picture(int input, int x, int y, uint32_t frame) {
-  if (x < 0 || y < 0) return kBlack;
-  if (y < kMarkRows && x < kMarkBits * kMarkCellWidth) {
+// Rows of one band are the same wherever no slanted line crosses them.
+enum class Band { Above, Mark, Bars, Ramp };
+
+constexpr Band BandOf(int y) {
+  if (y < 0) return Band::Above;
+  if (y < kMarkRows) return Band::Mark;
+  return y < kRampTop ? Band::Bars : Band::Ramp;
+}
+
+// The slanted lines cross the bars and the ramp, but not the frame mark.
+constexpr bool OnSlant(int x, int y) {
+  if (x < 0 || y < 0 || (y < kMarkRows && x < kMarkWidth)) return false;
+  return (x / kSlantStep + y) % kSlantRows == 0;
+}
+
+// The picture without its slanted lines. Colour bars, which each input (1, 2, ...) starts with
+// another colour, lie above a grey ramp; the frame mark is the low bits of the frame number,
+// highest first, white for 1.
+constexpr Rgb Background(int input, int x, Band band, uint32_t frame) {
+  if (x < 0 || band == Band::Above) return kBlack;
+  if (band == Band::Mark && x < kMarkWidth) {
     return (frame >> (kMarkBits - 1 - x / kMarkCellWidth)) & 1 ? kWhite : kBlack;
   }
-  if ((x / 4 + y) % kSlantRows == 0) return {200, 120, 40};
-  if (y >= kRampTop) {
+  if (band == Band::Ramp) {
     const auto level = static_cast<uint8_t>(x < 640 ? x * 2 / 5 : 255);
     return {level, level, level};
   }
@@ -42,6 +60,11 @@ constexpr Rgb Picture(int input, int x, int y, uint32_t frame) {
   const int bar = x / kBarWidth + input - 1;
   return {bar & 2 ? kBlack.red : kWhite.red, bar & 4 ? kBlack.green : kWhite.green,
           bar & 1 ? kBlack.blue : kWhite.blue};
+}
+
+// The pixel in column x and frame row y. Swapped fields make the slanted lines jagged.
+constexpr Rgb Picture(int input, int x, int y, uint32_t frame) {
+  return OnSlant(x, y) ? kSlantColour : Background(input, x, BandOf(y), frame);
 }
 
 constexpr uint8_t Grey(Rgb c) { return (77 * c.red + 150 * c.green + 29 * c.blue) >> 8; }

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "driver/framework/base/osport.h"
@@ -235,6 +236,79 @@ TEST_F(Model, TheDecoderAloneTellsWhatAPixelIsAndHowManyALineHas) {
   EXPECT_EQ(CapturedFields().size(), 1U);
   EXPECT_TRUE(Read(kCapture) & kEvenFifoOverrun);
   osFreeMemory(osGetContext(), block);
+}
+
+// Every band of the picture, black columns left of it and a scaled crop, in each pixel format.
+TEST_F(Model, AFieldHoldsThePictureInEveryFormat) {
+  constexpr int kColumns = 720;
+  constexpr int kCropWidth = 1000;
+  constexpr int kRows = 300;
+  constexpr uint32_t kBlockSize = 2 << 20;
+  struct Format {
+    uint32_t decoderFormat;
+    uint32_t modeWord;
+    int bytesPerPixel;
+    int pixelsPerChroma;  // 0 when packed
+    uint32_t (*pixel)(Rgb colour, int column);
+  };
+  const Format formats[] = {
+      {0, 0xEEEEEE01, 2, 0, [](Rgb c, int) -> uint32_t { return Rgb555(c); }},
+      {3, 0xEEEEEE01, 1, 0, [](Rgb c, int) -> uint32_t { return Grey(c); }},
+      {2, 0x39393900, 4, 0, [](Rgb c, int) { return Rgb32(c); }},
+      {1, 0xEEEEEE41, 2, 0,
+       [](Rgb c, int x) -> uint32_t { return Grey(c) | (x % 2 ? ChromaV(c) : ChromaU(c)) << 8; }},
+      {1, 0xAAAAFFC1, 1, 2, [](Rgb c, int) -> uint32_t { return Grey(c); }},
+      {1, 0xAAAAFFC2, 1, 4, [](Rgb c, int) -> uint32_t { return Grey(c); }},
+      {1, 0xAAAAFFC3, 1, 16, [](Rgb c, int) -> uint32_t { return Grey(c); }},
+  };
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.modeWord);
+    void* block = PrepareField(kBlockSize);
+    const auto setDecoder = [&](uint32_t reg, uint32_t value) {
+      Write(kI2cDirect, 0x01400000 | reg << 8 | value);
+    };
+    const int output = format.decoderFormat == 3 ? kColumns / 2 : kColumns;
+    setDecoder(32, format.decoderFormat);
+    setDecoder(33, output & 0xFF);
+    setDecoder(34, kCropWidth & 0xFF);
+    setDecoder(35, 0);
+    setDecoder(36, output >> 8 | (kCropWidth >> 8) << 2);
+    setDecoder(37, kRows & 0xFF);
+    setDecoder(38, kRows & 0xFF);
+    setDecoder(39, 0);
+    setDecoder(40, kRows >> 8 | (kRows >> 8) << 2);
+    const uint32_t planeBytes = kColumns * kRows * format.bytesPerPixel;
+    const uint32_t chromaBytes = format.pixelsPerChroma ? planeBytes / format.pixelsPerChroma : 0;
+    Write(kEvenMode, format.modeWord);
+    Write(kEvenStart + 4, target_ + planeBytes);
+    Write(kEvenStart + 8, target_ + planeBytes + chromaBytes);
+    Write(kEvenEnd, target_ + kBlockSize - 4);
+    Step(200 * kMillisecond);
+
+    ASSERT_EQ(CapturedFields().size(), 1U);
+    const uint32_t frame = CapturedFields()[0].frame;
+    const uint8_t* bytes = Memory(target_, kBlockSize);
+    const auto colour = [&](int i, int line) {
+      return Picture(1, i * kCropWidth / kColumns - 3, 2 * (line - 21), frame);
+    };
+    for (int line = 0; line < kRows; ++line) {
+      for (int i = 0; i < kColumns; ++i) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, bytes + (line * kColumns + i) * format.bytesPerPixel,
+                    format.bytesPerPixel);
+        ASSERT_EQ(pixel, format.pixel(colour(i, line), i)) << i << ", " << line;
+      }
+      for (int i = 0; format.pixelsPerChroma && i < kColumns / format.pixelsPerChroma; ++i) {
+        const Rgb c = colour(i * format.pixelsPerChroma, line);
+        const uint32_t at = line * kColumns / format.pixelsPerChroma + i;
+        ASSERT_EQ(bytes[planeBytes + at], ChromaU(c)) << i << ", " << line;
+        ASSERT_EQ(bytes[planeBytes + chromaBytes + at], ChromaV(c)) << i << ", " << line;
+      }
+    }
+    EXPECT_EQ(bytes[planeBytes + 2 * chromaBytes], 0);
+    osFreeMemory(osGetContext(), block);
+    EXPECT_THAT(Violations(), IsEmpty());
+  }
 }
 
 TEST_F(Model, MisuseIsReportedAndNotCarriedOut) {

@@ -11,6 +11,7 @@ constexpr uint8_t kNoChroma = 128;
 
 // The picture has few different rows, so each is rendered once for a plane and then copied.
 constexpr int kRowPatterns = 1 + kMarkRows + 2 * kSlantRows;
+constexpr int kBands = 4;
 
 int RowPattern(int y) {
   if (y < kMarkRows) return std::max(y, -1) + 1;
@@ -40,23 +41,111 @@ uint32_t LineAddress(const FieldDma& dma, int plane, int line) {
   return dma.start[plane] + line * (LineBytes(dma, plane) + dma.skip[plane]);
 }
 
-void RenderLine(const FieldDma& dma, const FrontEnd& frontEnd, uint32_t frame, int plane, int y,
-                uint8_t* out) {
-  const Raster& raster = dma.raster;
-  const auto chroma = [&](Rgb colour, bool v) {
-    if (raster.monochrome) return kNoChroma;
-    return v ? ChromaV(colour) : ChromaU(colour);
-  };
-  const int step = plane == 0 ? 1 : PixelsPerChroma(dma.layout);
-  const int size = BytesPerPixel(dma.layout);
-  for (int i = 0; i < raster.columns.count; i += step, out += size) {
-    const Rgb colour = Picture(raster.input, raster.columns.positions[i], y, frame);
-    uint32_t pixel =
-        plane == 0 ? frontEnd.Encode(colour, dma.layout, i) : chroma(colour, plane == 2);
-    if (dma.layout == Layout::Yuv) pixel |= chroma(colour, i % 2) << 8;
-    std::memcpy(out, &pixel, sizeof pixel);  // the next pixel overwrites the excess
+// The rows of one plane of a field. Each band's row is rendered once, and a row is its band's with
+// the pixels drawn over that a slanted line crosses. Those lie among the columns of one phase of
+// the slant, which repeats every kSlantRows rows and every kSlantStep * kSlantRows columns.
+class Rows {
+ public:
+  Rows(const FieldDma& dma, const FrontEnd& frontEnd, uint32_t frame, int plane)
+      : dma_(dma),
+        frontEnd_(frontEnd),
+        frame_(frame),
+        plane_(plane),
+        step_(plane == 0 ? 1 : PixelsPerChroma(dma.layout)),
+        size_(plane == 0 ? BytesPerPixel(dma.layout) : 1) {
+    const Axis& columns = dma.raster.columns;
+    std::array<int, kSlantRows + 1> counts{};
+    for (int i = 0; i < columns.count; i += step_) {
+      if (columns.positions[i] >= 0) ++counts[Phase(columns.positions[i]) + 1];
+    }
+    for (int phase = 0; phase < kSlantRows; ++phase) counts[phase + 1] += counts[phase];
+    phaseBegin_ = counts;
+    for (int i = 0; i < columns.count; i += step_) {
+      if (columns.positions[i] >= 0) byPhase_[counts[Phase(columns.positions[i])]++] = i;
+    }
   }
-}
+
+  const uint8_t* Row(int y) {
+    const int pattern = RowPattern(y);
+    if (rendered_[pattern]) return patterns_[pattern];
+    const Band band = BandOf(y);
+    const uint8_t* background = BandRow(band);
+    uint8_t* out = patterns_[pattern];
+    std::memcpy(out, background, LineBytes(dma_, plane_));
+    if (band != Band::Above) {
+      const int phase = (kSlantRows - y % kSlantRows) % kSlantRows;
+      for (int at = phaseBegin_[phase]; at < phaseBegin_[phase + 1]; ++at) {
+        const int i = byPhase_[at];
+        if (!OnSlant(dma_.raster.columns.positions[i], y)) continue;
+        const uint32_t pixel = Pixel(kSlantColour, i);
+        std::memcpy(out + i / step_ * size_, &pixel, size_);
+      }
+    }
+    rendered_[pattern] = true;
+    return out;
+  }
+
+ private:
+  struct Encoded {
+    bool valid;
+    Rgb colour;
+    uint32_t pixel;
+  };
+
+  static int Phase(int x) { return x / kSlantStep % kSlantRows; }
+
+  uint32_t Pixel(Rgb colour, int i) {
+    const auto chroma = [&](bool v) {
+      if (dma_.raster.monochrome) return kNoChroma;
+      return v ? ChromaV(colour) : ChromaU(colour);
+    };
+    if (plane_ > 0) return chroma(plane_ == 2);
+    uint32_t pixel = Encode(colour, i);
+    if (dma_.layout == Layout::Yuv) pixel |= chroma(i % 2) << 8;
+    return pixel;
+  }
+
+  // Neighbours mostly have the same colour, and the front end's tables are far slower to consult
+  // than a comparison.
+  uint32_t Encode(Rgb colour, int i) {
+    Encoded& last = encoded_[i % 2];
+    if (!last.valid || !(last.colour == colour)) {
+      last = {true, colour, frontEnd_.Encode(colour, dma_.layout, i)};
+    }
+    return last.pixel;
+  }
+
+  const uint8_t* BandRow(Band band) {
+    const auto index = static_cast<int>(band);
+    uint8_t* out = backgrounds_[index];
+    if (backgroundRendered_[index]) return out;
+    const Raster& raster = dma_.raster;
+    for (int i = 0; i < raster.columns.count; i += step_, out += size_) {
+      const uint32_t pixel =
+          Pixel(kdsim::Background(raster.input, raster.columns.positions[i], band, frame_), i);
+      std::memcpy(out, &pixel, sizeof pixel);  // the next pixel overwrites the excess
+    }
+    backgroundRendered_[index] = true;
+    return backgrounds_[index];
+  }
+
+  static constexpr size_t kRowBytes = sizeof(uint32_t) * std::size(Axis{}.positions);
+  // Large, and used by one field at a time: the model's lock is held while a field runs.
+  static inline uint8_t patterns_[kRowPatterns][kRowBytes];
+  static inline uint8_t backgrounds_[kBands][kRowBytes];
+  static inline std::array<int16_t, std::size(Axis{}.positions)> byPhase_;
+
+  const FieldDma& dma_;
+  const FrontEnd& frontEnd_;
+  const uint32_t frame_;
+  const int plane_;
+  const int step_;
+  const int size_;
+  std::array<int, kSlantRows + 1> phaseBegin_{};
+  std::bitset<kRowPatterns> rendered_;
+  std::bitset<kBands> backgroundRendered_;
+  std::array<Encoded, 2> encoded_{};  // for even and odd columns
+};
 
 }  // namespace
 
@@ -71,13 +160,13 @@ bool FieldDma::Overruns() const {
 }
 
 bool FieldDma::Run(const FrontEnd& frontEnd, uint32_t frame, Ledger& ledger) const {
-  static uint8_t patterns[kRowPatterns][sizeof(uint32_t) * std::size(Axis{}.positions)];
   const Item* block = nullptr;
 
   for (int plane = 0; plane < kPlanes; ++plane) {
-    std::bitset<kRowPatterns> rendered;
     const uint32_t bytes = LineBytes(*this, plane);
-    for (int line = 0; bytes > 0 && line < raster.rows.count; ++line) {
+    if (bytes == 0) continue;
+    Rows rows(*this, frontEnd, frame, plane);
+    for (int line = 0; line < raster.rows.count; ++line) {
       const uint32_t address = LineAddress(*this, plane, line);
       if (address >= limit) break;
       const auto size = static_cast<uint32_t>(std::min<uint64_t>(bytes, limit - address));
@@ -86,12 +175,8 @@ bool FieldDma::Run(const FrontEnd& frontEnd, uint32_t frame, Ledger& ledger) con
         ledger.Violation("DMA of %u bytes to 0x%08X, outside the memory handed out", size, address);
         return false;
       }
-
-      const int y = raster.rows.positions[line];
-      const int pattern = RowPattern(y);
-      if (!rendered[pattern]) RenderLine(*this, frontEnd, frame, plane, y, patterns[pattern]);
-      rendered[pattern] = true;
-      std::memcpy(block->bytes + (address - block->physical), patterns[pattern], size);
+      std::memcpy(block->bytes + (address - block->physical), rows.Row(raster.rows.positions[line]),
+                  size);
     }
   }
   return true;

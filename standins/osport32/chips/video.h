@@ -40,7 +40,7 @@ class FrontEnd {
   // What really arrives when the bridge expects `layout`; nothing if the two do not go together.
   // The bridge cannot tell Grey from Word: the front end decides from its own state.
   virtual std::optional<Layout> Deliver(Layout layout) const = 0;
-  // Pack(), through the board's tables.
+  // Pack(), through the board's tables. Of the column, only whether it is odd may count.
   virtual uint32_t Encode(Rgb colour, Layout layout, int column) const = 0;
 };
 
