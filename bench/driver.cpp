@@ -88,6 +88,17 @@ void MeasurePicking(Report& report, const Device& device, int bank, const std::s
   Check(device.TakeError());
 }
 
+// A snap lands two fields of the model's picture, which should be copied rows rather than pixels
+// rendered one by one.
+void MeasureSnap(Report& report, const Device& device, int bytesPerPixel) {
+  const size_t rowBytes = kWidth * bytesPerPixel;
+  std::vector<uint8_t> buffer(rowBytes * kHeight);
+  const auto snap = [&] { Check(device.Run("SINGLESNAP 1")); };
+  const auto copy = [&] { CopyRows(buffer.data(), device.CaptureBuffer(), rowBytes); };
+  report.Figure("SINGLESNAP, " + std::to_string(8 * bytesPerPixel) + "-bit / memcpy by rows",
+                BestRatio(Repeated(snap), Repeated(copy)), 8);
+}
+
 // The real time of an open over the time that it would take on a real board.
 void MeasureOpen(Report& report, const kdtest::Driver& driver) {
   double best = std::numeric_limits<double>::infinity();
@@ -116,6 +127,7 @@ int main() {
   MeasurePacked(report, device, 1);
   Capture(device, 17);
   MeasurePacked(report, device, 4);
+  MeasureSnap(report, device, 4);
   MeasurePicking<1>(report, device, kBankRed, "one colour byte");
   MeasurePicking<3>(report, device, kBank24Bit, "24-bit pixels");
   return report.ExitCode();
