@@ -1,5 +1,6 @@
 // Acquire definitions followed by a snap, on each board type. The input is the board type, the
-// colour mode, the video mode, the kind of snap and then the definition itself.
+// colour mode, the video mode, the kind of snap and then the definition itself. A colour mode
+// whose set-up is costly is the start's.
 #include "tests/fuzz/harness.h"
 
 namespace kdfuzz {
@@ -14,7 +15,10 @@ BoardType BoardOf(Bytes& input) { return kBoards[input.Byte() % std::size(kBoard
 
 }  // namespace
 
-Start StartOf(Bytes input) { return {.board = BoardOf(input), .open = true}; }
+Start StartOf(Bytes input) {
+  const BoardType board = BoardOf(input);
+  return {.board = board, .open = true, .colourMode = StartModeFor(board, input.Byte())};
+}
 
 void RunRound(Bytes& input, const kdtest::Device* open) {
   BoardOf(input);

@@ -18,7 +18,7 @@ void Write(const char* name, const std::string& bytes) {
 
 }  // namespace
 
-Start StartOf(Bytes input) { return {.board = ImageBoard(input), .open = true}; }
+Start StartOf(Bytes input) { return {.board = ImageBoard(input), .open = true, .colourMode = {}}; }
 
 void RunRound(Bytes& input, const kdtest::Device* device) {
   ImageBoard(input);

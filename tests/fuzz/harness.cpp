@@ -40,6 +40,39 @@ bool LeavesTheFolder(std::string_view name, std::span<char*> tokens) {
   return false;
 }
 
+// A line as the interpreter splits it: the command word and its arguments, without a comment and
+// without a trailing flag word.
+class SplitLine {
+ public:
+  explicit SplitLine(std::string line) : line_(std::move(line)) {
+    if (char* comment = std::strpbrk(line_.data(), ";#*,/\n\r")) *comment = '\0';
+    tokens_ = kd::TokenizeLine(line_.data(), storage_);
+    if (!tokens_.empty() && std::strchr(tokens_.back(), '%')) {
+      tokens_ = tokens_.first(tokens_.size() - 1);
+    }
+    if (!tokens_.empty()) slot_ = SlotOf(tokens_[0]);
+  }
+  SplitLine(const SplitLine&) = delete;
+  SplitLine& operator=(const SplitLine&) = delete;
+
+  bool Empty() const { return tokens_.empty(); }
+  const char* Command() const { return tokens_[0]; }
+  std::span<char*> Tokens() const { return tokens_; }
+  // KD_SLOT_COUNT where the word names no slot.
+  size_t Slot() const { return slot_.value_or(KD_SLOT_COUNT); }
+  std::optional<size_t> NamedSlot() const { return slot_; }
+  // An argument as a number; 0 where the line has none.
+  uint32_t Number(size_t i) const { return i < tokens_.size() ? kd::ParseNumber(tokens_[i]) : 0; }
+  // As a word argument of the slot receives it.
+  uint16_t Word(size_t i) const { return static_cast<uint16_t>(Number(i)); }
+
+ private:
+  std::string line_;
+  char* storage_[kd::kMaxTokens];
+  std::span<char*> tokens_;
+  std::optional<size_t> slot_;
+};
+
 // A host is trusted with the addresses, the raw register values and the timing that it passes; the
 // fuzzer cannot be. So these lines are left out:
 // - DEFINEBANK with an absolute address (bit 0 set): such a bank is wherever the host says.
@@ -53,34 +86,117 @@ bool LeavesTheFolder(std::string_view name, std::span<char*> tokens) {
 // - A file name that is not a plain name in the round's folder ("../x", "/x", "C:\x"): the host
 //   chooses where its files go. A fuzzer's could be anywhere on the machine, and the rounds of a
 //   target share one home, so a round could find what another left.
-bool IsHostsOwn(std::string line) {
-  if (char* comment = std::strpbrk(line.data(), ";#*,/\n\r")) *comment = '\0';
-  char* storage[kd::kMaxTokens];
-  std::span<char*> tokens = kd::TokenizeLine(line.data(), storage);
-  if (!tokens.empty() && std::strchr(tokens.back(), '%')) tokens = tokens.first(tokens.size() - 1);
-  if (tokens.empty()) return false;
-  if (std::string_view("SETFASTI2CDELAY").starts_with(Upper(tokens[0]))) return true;
-  const auto argument = [&](size_t i) {
-    return i < tokens.size() ? kd::ParseNumber(tokens[i]) : 0;
-  };
-
-  const std::optional<size_t> slot = SlotOf(tokens[0]);
-  if (slot && LeavesTheFolder(kd::kCommandNames[*slot], tokens)) return true;
-  switch (slot.value_or(KD_SLOT_COUNT)) {
+bool IsHostsOwn(std::string text) {
+  const SplitLine line(std::move(text));
+  if (line.Empty()) return false;
+  if (std::string_view("SETFASTI2CDELAY").starts_with(Upper(line.Command()))) return true;
+  if (line.NamedSlot() && LeavesTheFolder(kd::kCommandNames[line.Slot()], line.Tokens())) {
+    return true;
+  }
+  switch (line.Slot()) {
     case KD_SLOT_DefineBank:
-      return (argument(2) & 1) != 0;
+      return (line.Number(2) & 1) != 0;
     case KD_SLOT_WriteRegisterWord:
     case KD_SLOT_ChipWriteData:
     case 122:  // WRITEREGISTERDWORD
       return true;
     case KD_SLOT_GetDeviceInfo: {
-      const uint32_t item = argument(1) & 0xFFFF;
+      const uint32_t item = line.Word(1);
       return item == 142 || item == 242 || item == 244 || item == 247 || item == 248;
     }
     default:
       return false;
   }
 }
+
+// The ZETA's tables of colour conversion, as SELCOLORMODE sets them up: the driver loads a set
+// only where another one was loaded last.
+enum class Tables { None, Linear, Identity, Ramp555 };
+
+bool IsZeta(BoardType board) { return board == BoardType::Zeta || board == BoardType::ZetaNoMsvp; }
+
+Tables TablesOf(BoardType board, uint16_t mode) {
+  if (!IsZeta(board)) return Tables::None;
+  switch (mode & 0x7FFF) {  // without the bit that selects the display's program
+    case 7:
+    case 10:
+    case 11:
+      return Tables::Identity;
+    case 8:
+      return Tables::Linear;
+    case 15:
+      return Tables::Ramp555;
+    default:
+      return Tables::None;
+  }
+}
+
+bool IsWide(Tables tables) { return tables == Tables::Identity || tables == Tables::Ramp555; }
+
+// One mode for each content of the wide table.
+constexpr uint16_t kZetaStartModes[] = {10, 15};
+
+// The ZETA's 5-5-5 table and its wide one have 32768 entries, which the driver loads bit by bit
+// over the serial bus: 6.3 million register accesses for the first, 12.7 million for the wide
+// one, some 90 and 180 ms of a fuzzing build, where a whole input is to take 1 ms. Every other
+// command costs at most 0.15 million (SELCOLORMODE 8, three tables of 256 entries), most far
+// fewer. So the lines targets leave out on the ZETA:
+// - The generators of a whole table (WRITELUTLIN, WRITELUTLININV, WRITELUTBIN, WRITELUTBININV,
+//   WRITELUTSTRETCH and WRITELUT332) for table 3 or 15.
+// - SELCOLORMODE of a converted mode (7, 10, 11 or 15) whose wide table is not the start's, or
+//   is no longer loaded since mode 8 has loaded its own tables. The starts bring each content of
+//   the wide table in force once, so the modes and what follows them are fuzzed all the same.
+class TableLoads {
+ public:
+  explicit TableLoads(const Start& start)
+      : board_(start.board),
+        loaded_(start.colourMode ? TablesOf(start.board, *start.colourMode) : Tables::None) {}
+
+  bool LeavesOut(const std::string& text) {
+    if (!IsZeta(board_)) return false;
+    const SplitLine line(text);
+    if (line.Empty()) return false;
+    switch (line.Slot()) {
+      case KD_SLOT_WriteLUTLin:
+      case KD_SLOT_WriteLUTLinInv:
+      case KD_SLOT_WriteLUTBin:
+      case KD_SLOT_WriteLUTBinInv:
+      case KD_SLOT_WriteLUTStretch:
+      case KD_SLOT_WriteLUT332:
+        return line.Word(1) == kLut555 || line.Word(1) == kWideLut;
+      case KD_SLOT_SelColorMode: {
+        const Tables wanted = TablesOf(board_, line.Word(1));
+        if (IsWide(wanted)) return wanted != loaded_;
+        if (wanted == Tables::Linear) loaded_ = wanted;
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  static constexpr uint16_t kLut555 = 3;
+  static constexpr uint16_t kWideLut = 15;
+  BoardType board_;
+  Tables loaded_;
+};
+
+}  // namespace
+
+std::span<const uint16_t> StartModes(BoardType board) {
+  if (IsZeta(board)) return kZetaStartModes;
+  return {};
+}
+
+std::optional<uint16_t> StartModeFor(BoardType board, uint16_t mode) {
+  for (const uint16_t start : StartModes(board)) {
+    if (TablesOf(board, start) == TablesOf(board, mode)) return start;
+  }
+  return std::nullopt;
+}
+
+namespace {
 
 // Two types of one driver load the same file, which the loader then hands out twice. The map is
 // held through a pointer, for the leak checker at the exit.
@@ -134,6 +250,17 @@ std::vector<std::string> HostSafeLines(std::string_view text, size_t length) {
     text.remove_prefix(std::min(end + 1, text.size()));
   }
   return lines;
+}
+
+std::vector<std::string> LinesFor(const Start& start, std::string_view text) {
+  std::vector<std::string> lines = HostSafeLines(text, SIZE_MAX);
+  // In their order: a line may decide what a later one costs.
+  TableLoads loads(start);
+  std::vector<std::string> kept;
+  for (std::string& line : lines) {
+    if (!loads.LeavesOut(line)) kept.push_back(std::move(line));
+  }
+  return kept;
 }
 
 uint64_t answers = 0;

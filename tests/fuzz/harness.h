@@ -10,6 +10,9 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,12 +28,23 @@ inline constexpr BoardType kAllBoards[] = {BoardType::Zeta, BoardType::ZetaNoMsv
                                            BoardType::LxVs, BoardType::LxA,        BoardType::Dx};
 
 // A machine with this one board, whose clock moves only with the driver; the board opened with
-// the driver's empty section, and so set up, or left for the input to open.
+// the driver's empty section, and so set up, or left for the input to open. An open board may
+// have a colour mode brought in force after the open, where that mode's set-up costs far more
+// than an input may (see StartModeFor()).
 struct Start {
   BoardType board = BoardType::Zeta;
   bool open = false;
+  std::optional<uint16_t> colourMode;
   auto operator<=>(const Start&) const = default;
 };
+
+// The colour modes that have starts of their own on a board type, one for each set of tables
+// that costs that much to load; none where every mode is cheap to select.
+std::span<const uint16_t> StartModes(BoardType board);
+
+// The start's colour mode that serves an input's first SELCOLORMODE of `mode`: the one among
+// StartModes() that has the same tables, so that selecting `mode` on it is cheap, or none.
+std::optional<uint16_t> StartModeFor(BoardType board, uint16_t mode);
 
 // Each driver target defines both. StartOf() reads as much of the input as it needs to choose the
 // start. RunRound() reads the whole input again, in the server, with the open device if the start
@@ -57,6 +71,10 @@ void CheckWhatIsLeft();
 // Lines as the driver reads them: at most `length` characters each, without their line ends and
 // without what is the host's own responsibility (see harness.cpp).
 std::vector<std::string> HostSafeLines(std::string_view text, size_t length);
+
+// HostSafeLines() of any length for an open board of the start, also without the lines that
+// would load a large table (see harness.cpp).
+std::vector<std::string> LinesFor(const Start& start, std::string_view text);
 
 // kdInterpretString on a copy of the line. What it returns is folded into `answers`, which each
 // round starts at 0: rounds that start alike and take the same input must answer alike.

@@ -1,5 +1,5 @@
 // Command lines for one driver on an open board that is set up. The first byte picks the board
-// type, and the rest is the text.
+// type and, on a board that has them, a colour mode of the start; the rest is the text.
 #include "tests/fuzz/harness.h"
 
 namespace kdfuzz {
@@ -8,15 +8,24 @@ namespace {
 using enum BoardType;
 constexpr BoardType kBoards[] = {KD_FUZZ_BOARDS};
 
-BoardType BoardOf(Bytes& input) { return kBoards[input.Byte() % std::size(kBoards)]; }
-
 }  // namespace
 
-Start StartOf(Bytes input) { return {.board = BoardOf(input), .open = true}; }
+Start StartOf(Bytes input) {
+  const uint8_t choice = input.Byte();
+  const BoardType board = kBoards[choice % std::size(kBoards)];
+  // The open's own colour mode, or one of those that have starts of their own.
+  const std::span<const uint16_t> modes = StartModes(board);
+  const size_t mode = choice / std::size(kBoards) % (modes.size() + 1);
+  return {.board = board,
+          .open = true,
+          .colourMode = mode == 0 ? std::nullopt : std::optional(modes[mode - 1])};
+}
 
 void RunRound(Bytes& input, const kdtest::Device* device) {
-  const kdtest::Driver& driver = DriverFor(BoardOf(input));
-  for (const std::string& line : HostSafeLines(input.Rest(), SIZE_MAX)) {
+  const Start start = StartOf(input);
+  input.Byte();
+  const kdtest::Driver& driver = DriverFor(start.board);
+  for (const std::string& line : LinesFor(start, input.Rest())) {
     Interpret(driver, device->Handle(), line);
   }
 }

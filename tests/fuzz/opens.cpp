@@ -60,7 +60,7 @@ void LoadFpga(const kdtest::Driver& driver, Bytes& input) {
 
 Start StartOf(Bytes input) {
   const uint8_t stage = input.Byte() % kStages;
-  return {.board = BoardOf(stage, input.Byte())};
+  return {.board = BoardOf(stage, input.Byte()), .open = false, .colourMode = {}};
 }
 
 void RunRound(Bytes& input, const kdtest::Device* /*device*/) {

@@ -208,6 +208,11 @@ void MakeStart(const Start& start) {
   if (device->OpenResult() != 0) {
     Fail("the board does not open: error " + std::to_string(device->OpenResult()));
   }
+  if (!start.colourMode) return;
+  const std::string line = "SELCOLORMODE " + std::to_string(*start.colourMode);
+  if (const kdtest::Error error = device->Run(line); error != kdtest::kOk) {
+    Fail(line + " fails: " + error.text);
+  }
 }
 
 // Each input runs on the server's own process, which then puts its memory back as the start left
@@ -307,9 +312,10 @@ void Prepare() {
   std::fprintf(stderr, restores ? "Each server restores itself after each input\n"
                                 : "The servers fork a child for each input\n");
   for (const BoardType board : kAllBoards) {
-    for (const bool open : {false, true}) {
-      servers[{board, open}] = StartServer({board, open}, restores);
-    }
+    std::vector<Start> starts;
+    for (const bool open : {false, true}) starts.push_back({board, open, {}});
+    for (const uint16_t mode : StartModes(board)) starts.push_back({board, true, mode});
+    for (const Start& start : starts) servers[start] = StartServer(start, restores);
   }
 }
 
