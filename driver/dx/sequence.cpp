@@ -78,7 +78,8 @@ bool CheckBuffers(DeviceHandle& handle, const SequenceCaptureParams& sequence) {
     // Element 0 of the definition goes to the even field here.
     for (const FieldIndex field : {kEven, kOdd}) {
       if (!IsCaptured(sequence.definition, field)) continue;
-      if (!CheckLineStart(handle, field, offset + sequence.fieldOffsets[field])) return false;
+      const uint32_t start = offset + sequence.fieldOffsets[field];
+      if (!CheckLineStart(handle, field, *program.target, start)) return false;
     }
   }
   return true;

@@ -28,12 +28,12 @@ Status PointAt(const DmaProgram& program, uint32_t entry) {
 }
 
 // False when the list has to end early, because a buffer reaches beyond the memory, or would
-// begin off a dword: the bridge would put such a buffer's fields early.
+// begin off a dword of memory: the bridge would put such a buffer's fields early.
 bool FillList(const DmaProgram& program, uint32_t count, uint32_t step) {
   uint64_t even = (*program.planes)[kEven].first;
   uint64_t odd = (*program.planes)[kOdd].first;
   for (uint32_t entry = 0; entry < count; entry += 2) {
-    if (!OnDword(even) || !OnDword(odd)) return false;
+    if (!LandsOnDword(*program.target, even) || !LandsOnDword(*program.target, odd)) return false;
     list.offsets[entry] = static_cast<uint32_t>(even);
     list.offsets[entry + 1] = static_cast<uint32_t>(odd);
     even += step;

@@ -1,5 +1,7 @@
 // The bridge begins each field on a dword. A field whose lines would begin elsewhere cannot land
 // where the host asked, so its snap is refused; only the x origin may move a transfer back.
+#include <cstring>
+
 #include "tests/support/driver_test.h"
 
 namespace kdtest {
@@ -89,6 +91,48 @@ TEST_P(FieldStart, AFieldThatCannotBeginOnADwordIsRefused) {
             kOk);
   ASSERT_EQ(device.Run("SINGLESNAP 1"), kOk);
   EXPECT_TRUE(ShowsPicture({device.CaptureBuffer(), 1, 1, 764, 576}, AsGrey));
+}
+
+// The display mode code of an open may move the capture buffer by any number of bytes. The bridge
+// would begin each field at the dword below, so a buffer off a dword takes no snap; one on a dword
+// takes the picture where it begins, and leaves the bytes in front of it alone.
+TEST_P(FieldStart, ACaptureBufferOffADwordIsRefused) {
+  const auto open = [this](const std::string& offset) {
+    return Open({.boards = {{.type = GetParam().type}}, .display = {}, .freeRunning = false},
+                {offset, "INITBOARD", "SELCOLORMODE 0", GetParam().videoMode});
+  };
+  constexpr uint8_t kUntouched = 0xA5;
+  constexpr int kAhead = 4;
+  // The odd field's lines begin one line of 768 bytes into the buffer.
+  const Error refused{20, "acquire field" + std::to_string(KD_ODD) +
+                              " lines begin at byte 768!, not on a dword: change the width or the "
+                              "offset"};
+  struct Case {
+    const char* line;
+    Error wanted;
+  };
+  const Case cases[] = {
+      {"SETFRAMEBUFFEROFFSET 0x401", refused},
+      {"SETFRAMEBUFFEROFFSET 0x1002", refused},
+      {"SETMEMBASE 0 0 0x203", refused},
+      {"SETFRAMEBUFFEROFFSET 0x404", kOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Device device = open(c.line);
+    ASSERT_EQ(device.HandBack(), kOk);
+    uint8_t* const buffer = device.CaptureBuffer();
+    std::memset(buffer - kAhead, kUntouched, kAhead);
+    const uint32_t fields = kdsim::Inspect().counters.fieldsCaptured;
+    EXPECT_EQ(device.Run("SINGLESNAP 1"), c.wanted);
+    EXPECT_THAT(std::vector<uint8_t>(buffer - kAhead, buffer), Each(kUntouched));
+    if (c.wanted == kOk) {
+      EXPECT_TRUE(ShowsPicture({buffer, 1}, AsGrey));
+    } else {
+      kdsim::Step(100 * kdsim::kMillisecond);
+      EXPECT_EQ(kdsim::Inspect().counters.fieldsCaptured, fields);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, FieldStart, ValuesIn(kBoards),

@@ -242,7 +242,7 @@ std::optional<int64_t> UnalignedLineStart(const DmaProgram& program, FieldIndex 
     const PlaneLayout& laidOut = layout.planes[plane];
     const int64_t lineStart = laidOut.start + program.y[field] * laidOut.bytesPerLine;
     // Lines above the target are clipped, or refused as the field is programmed.
-    if (lineStart > 0 && !OnDword(lineStart)) return lineStart;
+    if (lineStart >= 0 && !LandsOnDword(*program.target, lineStart)) return lineStart;
   }
   return std::nullopt;
 }

@@ -85,7 +85,14 @@ int64_t TransferLength(const DmaProgram& program, FieldIndex field);
 // other one.
 constexpr bool OnDword(int64_t byte) { return byte % 4 == 0; }
 
-// Gives the byte in the target at which the lines of a field begin, when that is off a dword.
+// The start registers keep whole dwords of an address, and the first transferred byte is rounded
+// within the target. So lines at `byte` of the target land there only where both begin on a dword
+// of memory: a capture buffer that begins off one takes no field at all.
+constexpr bool LandsOnDword(const MemoryDescriptor& target, int64_t byte) {
+  return OnDword(target.physical) && OnDword(byte);
+}
+
+// Gives the byte in the target at which the lines of a field begin, when they cannot land there.
 std::optional<int64_t> UnalignedLineStart(const DmaProgram& program, FieldIndex field);
 
 // Both write the address registers and the plane descriptors of the selected fields, or nothing:

@@ -90,8 +90,9 @@ bool CheckFieldMasks(DeviceHandle& handle, const HardwareResources& hardware) {
   return !shared;
 }
 
-bool CheckLineStart(DeviceHandle& handle, int element, int64_t byte) {
-  if (OnDword(byte)) return true;
+bool CheckLineStart(DeviceHandle& handle, int element, const MemoryDescriptor& memory,
+                    int64_t byte) {
+  if (LandsOnDword(memory, byte)) return true;
   SetErrorFmt(handle, ErrorCode::IllegalArgument,
               "acquire field%d lines begin at byte %d!, not on a dword: change the width or the "
               "offset",
@@ -104,7 +105,9 @@ bool CheckFieldStarts(DeviceHandle& handle, const HardwareResources& hardware) {
     for (const FieldIndex field : {kOdd, kEven}) {
       if (!(GetDmaFieldMask(program) & MaskOf(field))) continue;
       const std::optional<int64_t> lineStart = UnalignedLineStart(*program, field);
-      if (lineStart && !CheckLineStart(handle, ElementOf(field), *lineStart)) return false;
+      if (lineStart && !CheckLineStart(handle, ElementOf(field), *program->target, *lineStart)) {
+        return false;
+      }
     }
   }
   return true;

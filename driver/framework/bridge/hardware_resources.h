@@ -49,8 +49,10 @@ Status StartDisplayDma(DeviceHandle& handle, HardwareResources& hardware, StartF
 bool CheckFieldMasks(DeviceHandle& handle, const HardwareResources& hardware);
 
 // Sets error 20 and returns false when the lines of the field that `element` of the acquire
-// definition describes would begin at `byte` of their memory, off a dword.
-bool CheckLineStart(DeviceHandle& handle, int element, int64_t byte);
+// definition describes cannot land at `byte` of `memory`, because that or the memory begins off a
+// dword.
+bool CheckLineStart(DeviceHandle& handle, int element, const MemoryDescriptor& memory,
+                    int64_t byte);
 
 // Sets error 20 and returns false when a field of either program would not land where its lines
 // begin.

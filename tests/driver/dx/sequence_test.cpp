@@ -290,6 +290,39 @@ TEST_F(DxSequence, RefusesABufferWhoseFieldCannotBeginOnADword) {
   Watch(device, {0x80000, 0x1000, 0x100000});
 }
 
+// A sequence starts as a snap does, so a capture buffer that the display mode code moves off a
+// dword takes none, whatever the offsets in it. One on a dword takes its frames where they begin.
+TEST_F(DxSequence, RefusesACaptureBufferOffADword) {
+  const Device device = Open(BoardType::Dx, {"SETFRAMEBUFFEROFFSET 0x401"});
+  device.HandBack([](AcquireDef& d) { SetWindow(d, 768, 288); });
+  constexpr uint8_t kUntouched = 0xA5;
+  constexpr int kAhead = 4;
+  uint8_t* const memory = device.CaptureBuffer() - kAhead;
+  const std::vector<uint8_t> untouched(kMemorySize - 0x401 + kAhead, kUntouched);
+  // Element 0 goes one line down.
+  for (const uint32_t offset : {0U, 0x1000U, 0x80002U, 3U}) {
+    SCOPED_TRACE(offset);
+    std::memset(memory, kUntouched, untouched.size());
+    const uint32_t fields = kdsim::Inspect().counters.fieldsCaptured;
+    EXPECT_EQ(Capture(device, {offset}),
+              (Error{20, "acquire field0 lines begin at byte " + std::to_string(offset + 768) +
+                             "!, not on a dword: change the width or the offset"}));
+    kdsim::Step(100 * kMillisecond);
+    EXPECT_EQ(kdsim::Inspect().counters.fieldsCaptured, fields);
+    EXPECT_EQ(std::memcmp(memory, untouched.data(), untouched.size()), 0);
+  }
+}
+
+TEST_F(DxSequence, TakesItsFramesInACaptureBufferMovedByDwords) {
+  const Device device = Open(BoardType::Dx, {"SETFRAMEBUFFEROFFSET 0x404"});
+  device.HandBack([](AcquireDef& d) { SetWindow(d, 768, 288); });
+  constexpr uint8_t kUntouched = 0xA5;
+  uint8_t* const ahead = device.CaptureBuffer() - 4;
+  std::memset(ahead, kUntouched, 4);
+  Watch(device, {0, 0x80000, 0x1000});
+  EXPECT_THAT(std::vector<uint8_t>(ahead, ahead + 4), Each(kUntouched));
+}
+
 // The frame size counts one byte per pixel, so the end address cuts a wider format short: for the
 // even field one line of that size beyond the buffer.
 TEST_F(DxSequence, NoFormatWritesMoreThanALineBeyondItsBuffer) {

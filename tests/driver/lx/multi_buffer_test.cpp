@@ -228,6 +228,19 @@ TEST_F(LxMultiBuffer, BufferOffADwordEndsTheList) {
   EXPECT_EQ(Terminate(), 1);
 }
 
+// There the bridge would begin every field up to three bytes early: no snap arms the capture,
+// and no list begins.
+TEST_F(LxMultiBuffer, CaptureBufferOffADwordBeginsNoList) {
+  const Device device = Open(BoardType::Lx, {"SETFRAMEBUFFEROFFSET 0x402"});
+  ASSERT_EQ(device.HandBack(), kOk);
+  EXPECT_EQ(device.Run("CONTINOUSSNAP").code, 20);
+  program_ = KD_CAPTURE_PROGRAM(device.Handle());
+  const uint32_t fields = kdsim::Inspect().counters.fieldsCaptured;
+  EXPECT_EQ(Initialise(4, kFrameBytes), 0);
+  kdsim::Step(100 * kdsim::kMillisecond);
+  EXPECT_EQ(kdsim::Inspect().counters.fieldsCaptured, fields);
+}
+
 TEST_F(LxMultiBuffer, MisuseWritesNoRegister) {
   const Device device = OpenAndArm();
   kdsim::StartTrace();
