@@ -82,7 +82,9 @@ constexpr size_t kMaxMappings = 16384;
 constexpr size_t kMaxRuns = 1 << 18;
 constexpr size_t kMapsText = 8 << 20;
 constexpr size_t kNames = 4 << 20;
-constexpr size_t kScanRegions = 4096;
+// The kernel gathers a scan's regions in a buffer as long as the vector, up to 512 regions; past
+// 8 KB it takes whole pages for it, at every scan, and most scans find a few regions.
+constexpr size_t kScanRegions = 8192 / sizeof(PageRegion);
 
 struct Store {
   char maps[kMapsText];
