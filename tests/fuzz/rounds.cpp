@@ -2,9 +2,11 @@
 // asks for, a server: a child that makes the start and then runs every input, on its own process
 // where it can restore it, else in a child that it forks for the input.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -70,8 +73,27 @@ void FollowParent(pid_t parent) {
 // empties it before and after its input.
 constexpr char kRoundFolder[] = "round";
 
+// Calls `each` with the name of every entry of a folder but "." and "..", and the descriptor that
+// lists it. Read straight from the kernel into the stack: the C library's listing allocates, and
+// every block that a round allocates is memory that its restore puts back.
+template <typename Each>
+void EachEntry(const char* folder, Each each) {
+  const int listing = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) Fail(std::string("cannot list ") + folder);
+  alignas(dirent64) char buffer[4096];
+  for (long size; (size = syscall(SYS_getdents64, listing, buffer, sizeof buffer)) > 0;) {
+    for (long at = 0; at < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") each(entry->d_name, listing);
+    }
+  }
+  close(listing);
+}
+
 void EmptyRoundFolder() {
-  for (const fs::directory_entry& entry : fs::directory_iterator(".")) fs::remove_all(entry);
+  EachEntry(".", [](const char* name, int) { fs::remove_all(name); });
 }
 
 // Each driver file has its own copy of the platform layer, and so its own threads, and its own
@@ -130,14 +152,10 @@ std::vector<int>& startDescriptors = *new std::vector<int>;
 
 std::vector<int> Entries(const char* folder) {
   std::vector<int> entries;
-  DIR* listing = opendir(folder);
-  if (!listing) Fail(std::string("cannot list ") + folder);
-  while (const dirent* entry = readdir(listing)) {
-    if (entry->d_name[0] != '.') entries.push_back(std::atoi(entry->d_name));
-  }
-  const int own = dirfd(listing);
-  std::erase_if(entries, [own](int entry) { return entry == own || restore::Owns(entry); });
-  closedir(listing);
+  EachEntry(folder, [&](const char* name, int own) {
+    const int entry = std::atoi(name);
+    if (entry != own && !restore::Owns(entry)) entries.push_back(entry);
+  });
   std::ranges::sort(entries);
   return entries;
 }
@@ -165,19 +183,21 @@ bool RunRound(int socket, bool ownProcess) {
   alarm(kRoundSeconds);
   answers = 0;
   counters::Clear();
-  EmptyRoundFolder();  // after a round that crashed
+  // After a child that crashed; a server that runs the input itself ends with such a round.
+  if (!ownProcess) EmptyRoundFolder();
   {
     Bytes input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     RunRound(input, device ? &*device : nullptr);
   }
   if (device) device->Close();
   EmptyRoundFolder();
-  // A child's descriptors end with it.
-  if (ownProcess && Entries("/proc/self/fd") != startDescriptors) EndLogDevices();
+  // A child's descriptors end with it. Of those that the input opens, only the log device may stay.
+  const bool filesLeft = ownProcess && Entries("/proc/self/fd") != startDescriptors;
+  if (filesLeft) EndLogDevices();
   CheckWhatIsLeft();
   if (ownProcess) {
     CheckThreadsEnded();
-    CheckDescriptors();
+    if (filesLeft) CheckDescriptors();
   }
   alarm(0);
   counters::HandBack();
@@ -344,6 +364,16 @@ void Run(Bytes& whole) {
 }
 
 }  // namespace kdfuzz
+
+#ifdef KD_FUZZ_SHORT_RECORDS
+// The address checker records where each block was allocated and freed, in tables that a restore
+// puts back: in every round each record is new again, and writes its pages again. Two frames keep
+// those writes few and find the same faults; the replay of a find in the sanitizer lane tells the
+// whole story. Options given in ASAN_OPTIONS still come first.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "malloc_context_size=2";
+}
+#endif
 
 // For the replay, which compares rounds of the same input.
 extern "C" uint64_t KdFuzzAnswers() { return kdfuzz::answers; }
