@@ -96,7 +96,7 @@ bool Snap(DeviceHandle& handle, SnapMode mode) {
   data.windowChanged = true;
   const HardwareResources& hardware = *data.hardware;
   if (!CheckFieldMasks(handle, hardware)) return true;
-  if (!CheckFieldStarts(handle, hardware)) return false;
+  if (!CheckFieldStarts(handle, hardware, "Snap")) return false;
   const Arming display = Arm(handle, hardware.displayProgram.get(), StartDisplayDma, mode, "so");
   const Arming capture = Arm(handle, hardware.captureProgram.get(), StartCaptureDma, mode, "sc");
   data.windowChanged = display != Arming::Done || capture != Arming::Done;

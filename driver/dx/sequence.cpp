@@ -79,7 +79,7 @@ bool CheckBuffers(DeviceHandle& handle, const SequenceCaptureParams& sequence) {
     for (const FieldIndex field : {kEven, kOdd}) {
       if (!IsCaptured(sequence.definition, field)) continue;
       const uint32_t start = offset + sequence.fieldOffsets[field];
-      if (!CheckLineStart(handle, field, *program.target, start)) return false;
+      if (!CheckLineStart(handle, kCommand, field, *program.target, start)) return false;
     }
   }
   return true;

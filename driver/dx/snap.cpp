@@ -114,7 +114,7 @@ void SnapDx(DeviceHandle& handle, SnapMode mode, uint16_t wait) {
   HardwareResources& hardware = HardwareOf(handle);
   if (!CheckFieldMasks(handle, hardware) || !CheckCropWindow(handle)) return;
   // A crop that the decoder cannot hold is refused as the programs start.
-  if (CropFits(handle) && !CheckFieldStarts(handle, hardware)) return;
+  if (CropFits(handle) && !CheckFieldStarts(handle, hardware, "Snap")) return;
   ForEachActiveProgram(handle, [&](DmaProgram& program, char /*letter*/) {
     SetDmaProgramMode(&program, mode);
     if (&program == hardware.captureProgram.get()) {

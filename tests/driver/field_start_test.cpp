@@ -94,8 +94,9 @@ TEST_P(FieldStart, AFieldThatCannotBeginOnADwordIsRefused) {
 }
 
 // The display mode code of an open may move the capture buffer by any number of bytes. The bridge
-// would begin each field at the dword below, so a buffer off a dword takes no snap; one on a dword
-// takes the picture where it begins, and leaves the bytes in front of it alone.
+// would begin each field at the dword below, so a buffer off a dword takes no snap, and says so
+// rather than blame lines that begin on a dword of it; one on a dword takes the picture where it
+// begins, and leaves the bytes in front of it alone.
 TEST_P(FieldStart, ACaptureBufferOffADwordIsRefused) {
   const auto open = [this](const std::string& offset) {
     return Open({.boards = {{.type = GetParam().type}}, .display = {}, .freeRunning = false},
@@ -103,10 +104,7 @@ TEST_P(FieldStart, ACaptureBufferOffADwordIsRefused) {
   };
   constexpr uint8_t kUntouched = 0xA5;
   constexpr int kAhead = 4;
-  // The odd field's lines begin one line of 768 bytes into the buffer.
-  const Error refused{20, "acquire field" + std::to_string(KD_ODD) +
-                              " lines begin at byte 768!, not on a dword: change the width or the "
-                              "offset"};
+  const Error refused{33, "Snap - misaligned capture buffer"};
   struct Case {
     const char* line;
     Error wanted;

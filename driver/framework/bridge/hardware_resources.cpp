@@ -90,22 +90,29 @@ bool CheckFieldMasks(DeviceHandle& handle, const HardwareResources& hardware) {
   return !shared;
 }
 
-bool CheckLineStart(DeviceHandle& handle, int element, const MemoryDescriptor& memory,
-                    int64_t byte) {
+bool CheckLineStart(DeviceHandle& handle, const char* context, int element,
+                    const MemoryDescriptor& memory, int64_t byte) {
   if (LandsOnDword(memory, byte)) return true;
-  SetErrorFmt(handle, ErrorCode::IllegalArgument,
-              "acquire field%d lines begin at byte %d!, not on a dword: change the width or the "
-              "offset",
-              element, static_cast<int>(byte));
+  // No width or offset helps a buffer that itself begins off a dword.
+  if (!OnDword(memory.physical)) {
+    SetTableError(handle, Status::CaptureBufferMisaligned, "%s", context);
+  } else {
+    SetErrorFmt(handle, ErrorCode::IllegalArgument,
+                "acquire field%d lines begin at byte %d!, not on a dword: change the width or the "
+                "offset",
+                element, static_cast<int>(byte));
+  }
   return false;
 }
 
-bool CheckFieldStarts(DeviceHandle& handle, const HardwareResources& hardware) {
+bool CheckFieldStarts(DeviceHandle& handle, const HardwareResources& hardware,
+                      const char* context) {
   for (const DmaProgram* program : {hardware.displayProgram.get(), hardware.captureProgram.get()}) {
     for (const FieldIndex field : {kOdd, kEven}) {
       if (!(GetDmaFieldMask(program) & MaskOf(field))) continue;
       const std::optional<int64_t> lineStart = UnalignedLineStart(*program, field);
-      if (lineStart && !CheckLineStart(handle, ElementOf(field), *program->target, *lineStart)) {
+      if (lineStart &&
+          !CheckLineStart(handle, context, ElementOf(field), *program->target, *lineStart)) {
         return false;
       }
     }

@@ -48,14 +48,15 @@ Status StartDisplayDma(DeviceHandle& handle, HardwareResources& hardware, StartF
 // Sets error 20 and returns false when both programs claim the same field.
 bool CheckFieldMasks(DeviceHandle& handle, const HardwareResources& hardware);
 
-// Sets error 20 and returns false when the lines of the field that `element` of the acquire
-// definition describes cannot land at `byte` of `memory`, because that or the memory begins off a
-// dword.
-bool CheckLineStart(DeviceHandle& handle, int element, const MemoryDescriptor& memory,
-                    int64_t byte);
+// Returns false when the lines of the field that `element` of the acquire definition describes
+// cannot land at `byte` of `memory`. A memory that begins off a dword gives the table's misaligned
+// capture buffer after `context`, the operation's name; lines that begin off a dword of a memory on
+// one give error 20.
+bool CheckLineStart(DeviceHandle& handle, const char* context, int element,
+                    const MemoryDescriptor& memory, int64_t byte);
 
-// Sets error 20 and returns false when a field of either program would not land where its lines
-// begin.
-bool CheckFieldStarts(DeviceHandle& handle, const HardwareResources& hardware);
+// Reports as CheckLineStart does, and returns false, when a field of either program would not land
+// where its lines begin.
+bool CheckFieldStarts(DeviceHandle& handle, const HardwareResources& hardware, const char* context);
 
 }  // namespace kd

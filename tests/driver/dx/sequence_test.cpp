@@ -291,7 +291,8 @@ TEST_F(DxSequence, RefusesABufferWhoseFieldCannotBeginOnADword) {
 }
 
 // A sequence starts as a snap does, so a capture buffer that the display mode code moves off a
-// dword takes none, whatever the offsets in it. One on a dword takes its frames where they begin.
+// dword takes none, whatever the offsets in it, and the error names the buffer, also where the
+// lines would begin off a dword of it. One on a dword takes its frames where they begin.
 TEST_F(DxSequence, RefusesACaptureBufferOffADword) {
   const Device device = Open(BoardType::Dx, {"SETFRAMEBUFFEROFFSET 0x401"});
   device.HandBack([](AcquireDef& d) { SetWindow(d, 768, 288); });
@@ -299,14 +300,12 @@ TEST_F(DxSequence, RefusesACaptureBufferOffADword) {
   constexpr int kAhead = 4;
   uint8_t* const memory = device.CaptureBuffer() - kAhead;
   const std::vector<uint8_t> untouched(kMemorySize - 0x401 + kAhead, kUntouched);
-  // Element 0 goes one line down.
   for (const uint32_t offset : {0U, 0x1000U, 0x80002U, 3U}) {
     SCOPED_TRACE(offset);
     std::memset(memory, kUntouched, untouched.size());
     const uint32_t fields = kdsim::Inspect().counters.fieldsCaptured;
     EXPECT_EQ(Capture(device, {offset}),
-              (Error{20, "acquire field0 lines begin at byte " + std::to_string(offset + 768) +
-                             "!, not on a dword: change the width or the offset"}));
+              (Error{33, "CaptureSequence - misaligned capture buffer"}));
     kdsim::Step(100 * kMillisecond);
     EXPECT_EQ(kdsim::Inspect().counters.fieldsCaptured, fields);
     EXPECT_EQ(std::memcmp(memory, untouched.data(), untouched.size()), 0);

@@ -233,7 +233,7 @@ TEST_F(LxMultiBuffer, BufferOffADwordEndsTheList) {
 TEST_F(LxMultiBuffer, CaptureBufferOffADwordBeginsNoList) {
   const Device device = Open(BoardType::Lx, {"SETFRAMEBUFFEROFFSET 0x402"});
   ASSERT_EQ(device.HandBack(), kOk);
-  EXPECT_EQ(device.Run("CONTINOUSSNAP").code, 20);
+  EXPECT_EQ(device.Run("CONTINOUSSNAP"), (Error{33, "Snap - misaligned capture buffer"}));
   program_ = KD_CAPTURE_PROGRAM(device.Handle());
   const uint32_t fields = kdsim::Inspect().counters.fieldsCaptured;
   EXPECT_EQ(Initialise(4, kFrameBytes), 0);
