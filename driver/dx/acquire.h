@@ -15,4 +15,9 @@ constexpr FieldIndex OnlyFieldOf(const AcquireDef& definition) {
   return definition.flags & kOneFieldIsOdd ? kOdd : kEven;
 }
 
+// The fields that a snap takes of a frame.
+constexpr FieldMask CapturedFieldsOf(const AcquireDef& definition) {
+  return definition.fieldsPerFrame == 1 ? MaskOf(OnlyFieldOf(definition)) : kBothFields;
+}
+
 }  // namespace kd

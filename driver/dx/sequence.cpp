@@ -1,6 +1,7 @@
 #include "driver/dx/sequence.h"
 
 #include <algorithm>
+#include <span>
 
 #include "driver/dx/acquire.h"
 #include "driver/dx/device_info.h"
@@ -45,42 +46,49 @@ void PlanFields(SequenceCaptureParams& sequence) {
       uint64_t{definition.fieldsPerFrame} * definition.lines[0] * definition.width[0];
 }
 
-bool IsCaptured(const AcquireDef& definition, FieldIndex field) {
-  return definition.fieldsPerFrame != 1 || field == OnlyFieldOf(definition);
+// The definition with its fields placed in `buffer`, as the sequence places them in buffer 0.
+AcquireDef DefinitionFor(const SequenceCaptureParams& sequence, int buffer) {
+  AcquireDef definition = sequence.definition;
+  for (uint32_t& target : std::span(definition.target).first(2)) {
+    target += sequence.bufferOffsets[buffer] - sequence.bufferOffsets[0];
+  }
+  return definition;
+}
+
+// The capture program as the sequence's snap programs it, with the fields in `buffer`.
+DmaProgram SnapProgramFor(const DeviceHandle& handle, const SequenceCaptureParams& sequence,
+                          int buffer) {
+  DmaProgram program = *HardwareOf(handle).captureProgram;
+  const AcquireDef definition = DefinitionFor(sequence, buffer);
+  LayOutFields(&program, definition, CapturedFieldsOf(definition));
+  return program;
 }
 
 // How far beyond the start of a buffer the bridge will write: to a field's last pixel, unless the
 // end address stops it before.
-uint64_t ReachOf(const SequenceCaptureParams& sequence, DmaProgram program) {
-  const AcquireDef& definition = sequence.definition;
-  const bool oneField = definition.fieldsPerFrame == 1;
+uint64_t ReachOf(const SequenceCaptureParams& sequence, const DmaProgram& program) {
   uint64_t reach = 0;
   for (const FieldIndex field : {kEven, kOdd}) {
-    if (!IsCaptured(definition, field)) continue;
-    const int window = oneField ? ElementOf(field) : KD_ODD;
-    PlaceField(&program, definition, field);
-    SetDmaWindowSize(&program, definition.width[window], definition.lines[window]);
+    if (!(program.fieldMask & MaskOf(field))) continue;
     const uint64_t length = std::min<uint64_t>(TransferLength(program, field), sequence.frameSize);
     reach = std::max(reach, sequence.fieldOffsets[field] + length);
   }
   return reach;
 }
 
+// A buffer is refused where the snap that starts the sequence would refuse its fields: else the
+// capture would never start, or start with fields out of place.
 bool CheckBuffers(DeviceHandle& handle, const SequenceCaptureParams& sequence) {
-  const DmaProgram& program = *HardwareOf(handle).captureProgram;
-  const uint64_t reach = std::max(sequence.frameSize, ReachOf(sequence, program));
+  const uint64_t reach =
+      std::max(sequence.frameSize, ReachOf(sequence, SnapProgramFor(handle, sequence, 0)));
   for (int i = 0; i < sequence.frames; ++i) {
     const uint32_t offset = sequence.bufferOffsets[i];
+    const DmaProgram program = SnapProgramFor(handle, sequence, i);
     if (sequence.frameSize < kDword || offset + reach > program.target->length) {
       SetErrorFmt(handle, ErrorCode::IllegalArgument, "%s, buffer %d at $%x!", kCommand, i, offset);
       return false;
     }
-    // Element 0 of the definition goes to the even field here.
-    for (const FieldIndex field : {kEven, kOdd}) {
-      if (!IsCaptured(sequence.definition, field)) continue;
-      const uint32_t start = offset + sequence.fieldOffsets[field];
-      if (!CheckLineStart(handle, kCommand, field, *program.target, start)) return false;
-    }
+    if (!CheckProgramFieldStarts(handle, &program, kCommand)) return false;
   }
   return true;
 }

@@ -9,15 +9,12 @@ DmaProgram* ProgramFor(HardwareResources& hardware, const AcquireDef& definition
   return (toDisplay ? hardware.displayProgram : hardware.captureProgram).get();
 }
 
-// The program of `field` gets that field's window and captures `fields`; the other one rests.
+// The program of `field` captures `fields`; the other one rests.
 void Activate(HardwareResources& hardware, const AcquireDef& definition, FieldIndex field,
               FieldMask fields) {
-  DmaProgram* program = ProgramFor(hardware, definition, field);
-  PlaceField(program, definition, field);
-  SetDmaWindowSize(program, definition.width[ElementOf(field)], definition.lines[ElementOf(field)]);
   SetDmaFieldMask(hardware.captureProgram.get(), 0);
   SetDmaFieldMask(hardware.displayProgram.get(), 0);
-  SetDmaFieldMask(program, fields);
+  LayOutFields(ProgramFor(hardware, definition, field), definition, fields);
 }
 
 }  // namespace
@@ -28,6 +25,15 @@ void PlaceField(DmaProgram* program, const AcquireDef& definition, FieldIndex fi
   SetDmaFieldOffset(program, field, TargetOffset(definition.target[element]));
   SetDmaFieldOrigin(program, field, definition.x[element], definition.y[element],
                     step != 0 ? step : definition.fieldsPerFrame);
+}
+
+void LayOutFields(DmaProgram* program, const AcquireDef& definition, FieldMask fields) {
+  for (const FieldIndex field : {kEven, kOdd}) {
+    if (fields & MaskOf(field)) PlaceField(program, definition, field);
+  }
+  const int window = ElementOf(fields & MaskOf(kOdd) ? kOdd : kEven);
+  SetDmaWindowSize(program, definition.width[window], definition.lines[window]);
+  SetDmaFieldMask(program, fields);
 }
 
 bool ApplyAcquireDefToFields(DeviceHandle& handle, HardwareResources& hardware,

@@ -15,6 +15,10 @@ constexpr int32_t TargetOffset(uint32_t target) { return target & ~KD_TARGET_DIS
 // Copies the place of one field into a program.
 void PlaceField(DmaProgram* program, const AcquireDef& definition, FieldIndex field);
 
+// Lays `fields` out in `program` as the two functions below do: each in its own place, and all in
+// the window of the odd field when there are both.
+void LayOutFields(DmaProgram* program, const AcquireDef& definition, FieldMask fields);
+
 // Both fields go to one memory, in the window of the odd field. False when they cannot, and then
 // no program has changed its window.
 bool ApplyAcquireDefToFields(DeviceHandle& handle, HardwareResources& hardware,

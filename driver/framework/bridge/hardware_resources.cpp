@@ -90,6 +90,10 @@ bool CheckFieldMasks(DeviceHandle& handle, const HardwareResources& hardware) {
   return !shared;
 }
 
+namespace {
+
+// Whether the lines of the field that `element` of the acquire definition describes can land at
+// `byte` of `memory`.
 bool CheckLineStart(DeviceHandle& handle, const char* context, int element,
                     const MemoryDescriptor& memory, int64_t byte) {
   if (LandsOnDword(memory, byte)) return true;
@@ -105,19 +109,24 @@ bool CheckLineStart(DeviceHandle& handle, const char* context, int element,
   return false;
 }
 
-bool CheckFieldStarts(DeviceHandle& handle, const HardwareResources& hardware,
-                      const char* context) {
-  for (const DmaProgram* program : {hardware.displayProgram.get(), hardware.captureProgram.get()}) {
-    for (const FieldIndex field : {kOdd, kEven}) {
-      if (!(GetDmaFieldMask(program) & MaskOf(field))) continue;
-      const std::optional<int64_t> lineStart = UnalignedLineStart(*program, field);
-      if (lineStart &&
-          !CheckLineStart(handle, context, ElementOf(field), *program->target, *lineStart)) {
-        return false;
-      }
+}  // namespace
+
+bool CheckProgramFieldStarts(DeviceHandle& handle, const DmaProgram* program, const char* context) {
+  for (const FieldIndex field : {kOdd, kEven}) {
+    if (!(GetDmaFieldMask(program) & MaskOf(field))) continue;
+    const std::optional<int64_t> lineStart = UnalignedLineStart(*program, field);
+    if (lineStart &&
+        !CheckLineStart(handle, context, ElementOf(field), *program->target, *lineStart)) {
+      return false;
     }
   }
   return true;
+}
+
+bool CheckFieldStarts(DeviceHandle& handle, const HardwareResources& hardware,
+                      const char* context) {
+  return CheckProgramFieldStarts(handle, hardware.displayProgram.get(), context) &&
+         CheckProgramFieldStarts(handle, hardware.captureProgram.get(), context);
 }
 
 }  // namespace kd

@@ -48,15 +48,12 @@ Status StartDisplayDma(DeviceHandle& handle, HardwareResources& hardware, StartF
 // Sets error 20 and returns false when both programs claim the same field.
 bool CheckFieldMasks(DeviceHandle& handle, const HardwareResources& hardware);
 
-// Returns false when the lines of the field that `element` of the acquire definition describes
-// cannot land at `byte` of `memory`. A memory that begins off a dword gives the table's misaligned
-// capture buffer after `context`, the operation's name; lines that begin off a dword of a memory on
-// one give error 20.
-bool CheckLineStart(DeviceHandle& handle, const char* context, int element,
-                    const MemoryDescriptor& memory, int64_t byte);
+// Returns false when a field that `program` captures would not land where its lines begin. Lines
+// in a memory that begins off a dword give the table's misaligned capture buffer after `context`,
+// the operation's name; lines that begin off a dword of a memory on one give error 20.
+bool CheckProgramFieldStarts(DeviceHandle& handle, const DmaProgram* program, const char* context);
 
-// Reports as CheckLineStart does, and returns false, when a field of either program would not land
-// where its lines begin.
+// Checks the fields of both programs, as CheckProgramFieldStarts does.
 bool CheckFieldStarts(DeviceHandle& handle, const HardwareResources& hardware, const char* context);
 
 }  // namespace kd

@@ -254,8 +254,6 @@ TEST_F(DxSequence, RefusesABufferWhoseFieldCannotBeginOnADword) {
   };
   const Case cases[] = {
       {"lines of 766 bytes", kGrey, 766, {0}, 0, 766},
-      // The sequence counts a byte a pixel, so its line is half of what the snap checked.
-      {"766 pixels of two bytes", kTwoBytes, 766, {0}, 0, 766},
       {"a later buffer two bytes off", kGrey, 768, {0, 0x80002}, 0, 0x80002 + 768},
       {"the third buffer a byte off", kGrey, 768, {0x1000, 0x80000, 0x40001}, 0, 0x40001 + 768},
   };
@@ -284,10 +282,88 @@ TEST_F(DxSequence, RefusesABufferWhoseFieldCannotBeginOnADword) {
     EXPECT_FALSE(frames_.Poll());
   }
 
+  // The snap that starts the sequence checks lines of two bytes a pixel, though the sequence
+  // counts a byte a pixel.
+  CALL(device, SelColorMode, kTwoBytes);
+  device.HandBack([](AcquireDef& d) { SetWindow(d, 766, 288); });
+  EXPECT_EQ(Capture(device, {0}), kOk);
+
   // Lines of whole dwords, in buffers that begin on them.
   CALL(device, SelColorMode, kGrey);
   device.HandBack([](AcquireDef& d) { SetWindow(d, 764, 288); });
   Watch(device, {0x80000, 0x1000, 0x100000});
+}
+
+// The sequence starts with a snap of its definition, placed in its first buffer. What that snap
+// refuses in any buffer, the sequence refuses before anything starts; what it takes, the sequence
+// takes, though it puts element 1 in the bridge's odd field.
+TEST_F(DxSequence, RefusesExactlyTheFieldsThatItsSnapRefuses) {
+  const Device device = Open(BoardType::Dx);
+  ASSERT_EQ(device.Run("SELVIDEOMODE 3"), kOk);
+  ASSERT_EQ(device.Run("SELCOLORMODE 0"), kOk);
+  const auto refusedAt = [](int element, uint32_t byte) {
+    return Error{20, "acquire field" + std::to_string(element) + " lines begin at byte " +
+                         std::to_string(byte) +
+                         "!, not on a dword: change the width or the offset"};
+  };
+  struct Case {
+    const char* what;
+    uint16_t fieldsPerFrame;
+    std::array<uint16_t, 2> y;       // by element
+    std::array<uint32_t, 2> target;  // by element
+    std::vector<uint32_t> offsets;
+    Error error;
+  };
+  const Case cases[] = {
+      {"the odd field alone, two bytes into its buffer",
+       1,
+       {0, 0},
+       {2, 0},
+       {0x1000},
+       refusedAt(KD_ODD, 0x1002)},
+      {"the odd field alone, the other element two bytes off",
+       1,
+       {0, 0},
+       {0, 2},
+       {0x1000, 0x80000},
+       kOk},
+      {"both fields, the even one two bytes off",
+       2,
+       {1, 0},
+       {0, 2},
+       {0x1000, 0x80000},
+       refusedAt(KD_EVEN, 0x1002)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(device.HandBack([&](AcquireDef& d) {
+      SetWindow(d, 768, 288);
+      d.fieldsPerFrame = c.fieldsPerFrame;
+      d.flags = 1;
+      for (const int element : {KD_ODD, KD_EVEN}) {
+        d.y[element] = c.y[element];
+        d.target[element] = c.target[element];
+      }
+    }),
+              kOk);
+    if (c.error == kOk) {
+      Watch(device, c.offsets);
+      continue;
+    }
+    const AcquireDef stored = device.Definition();
+    const uint32_t fields = kdsim::Inspect().counters.fieldsCaptured;
+    kdsim::StartTrace();
+    EXPECT_EQ(Capture(device, c.offsets), c.error);
+    EXPECT_EQ(CALL(device, StartSequenceCapture, c.offsets.size(), SequenceList(c.offsets).Get(),
+                   frames_.Handle()),
+              -1);
+    EXPECT_EQ(device.TakeError(), c.error);
+    kdsim::Step(100 * kMillisecond);
+    EXPECT_THAT(kdsim::RegisterWrites(), IsEmpty());
+    EXPECT_EQ(kdsim::Inspect().counters.fieldsCaptured, fields);
+    EXPECT_FALSE(frames_.Poll());
+    EXPECT_THAT(device.Definition().target, ElementsAreArray(stored.target));
+  }
 }
 
 // A sequence starts as a snap does, so a capture buffer that the display mode code moves off a
