@@ -27,20 +27,25 @@ void RunRound(Bytes& input, const kdtest::Device* open) {
   const uint8_t snap = input.Byte() % kSnaps;
   AcquireDef definition = input.Take<AcquireDef>();
 
+  // Each call's result and the error after it, as a host that checks every call sees them.
   const kdtest::Device& device = *open;
-  CALL(device, SelColorMode, colourMode);
-  CALL(device, SelVideoMode, videoMode);
+  Answered(device, CALL(device, SelColorMode, colourMode));
+  Answered(device, CALL(device, SelVideoMode, videoMode));
   CALL(device, SetAcquireDef, &definition);
+  FoldError(device.Handle());
   if (snap == kContinuous) {
     CALL(device, ContinousSnap);
+    FoldError(device.Handle());
     kdsim::Step(100 * kdsim::kMillisecond);
-    CALL(device, StopContinousSnap);
+    Answered(device, CALL(device, StopContinousSnap));
   } else {
-    CALL(device, SingleSnap, snap == kWaiting);
+    Answered(device, CALL(device, SingleSnap, snap == kWaiting));
     kdsim::Step(50 * kdsim::kMillisecond);
   }
   CALL(device, GetAcquireDef, &definition);
-  CALL(device, SingleSnap, 1);
+  FoldError(device.Handle());
+  Fold(std::as_bytes(std::span(&definition, 1)));
+  Answered(device, CALL(device, SingleSnap, 1));
 }
 
 }  // namespace kdfuzz

@@ -32,6 +32,7 @@ void RunRound(Bytes& input, const kdtest::Device* device) {
 
   Write("IMAGE.KDF", input.Rest());
   CALL(*device, LoadImage, bank, x, y, width, height, "IMAGE.KDF", format);
+  FoldError(device->Handle());
 }
 
 }  // namespace kdfuzz

@@ -265,10 +265,24 @@ std::vector<std::string> LinesFor(const Start& start, std::string_view text) {
 
 uint64_t answers = 0;
 
+void Fold(uint64_t value) { answers = answers * 1'000'003 + value; }
+
+void Fold(std::span<const std::byte> bytes) {
+  for (const std::byte byte : bytes) Fold(static_cast<uint8_t>(byte));
+  Fold(bytes.size());
+}
+
+void FoldError(DeviceHandle* handle) {
+  if (!handle) return;
+  const kdtest::Error error = kdtest::TakeError(*handle);
+  Fold(static_cast<uint64_t>(error.code));
+  Fold(std::as_bytes(std::span(error.text)));
+}
+
 void Interpret(const kdtest::Driver& driver, DeviceHandle* handle, const std::string& line) {
   std::string copy = line;
-  const int answer = EXPORT(driver, kdInterpretString)(handle, copy.data());
-  answers = answers * 1'000'003 + static_cast<uint32_t>(answer);
+  Fold(static_cast<uint32_t>(EXPORT(driver, kdInterpretString)(handle, copy.data())));
+  FoldError(handle);
 }
 
 }  // namespace kdfuzz

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -76,9 +77,25 @@ std::vector<std::string> HostSafeLines(std::string_view text, size_t length);
 // would load a large table (see harness.cpp).
 std::vector<std::string> LinesFor(const Start& start, std::string_view text);
 
-// kdInterpretString on a copy of the line. What it returns is folded into `answers`, which each
-// round starts at 0: rounds that start alike and take the same input must answer alike.
-void Interpret(const kdtest::Driver& driver, DeviceHandle* handle, const std::string& line);
+// What a host sees of the board, folded into `answers`, which each round starts at 0: rounds that
+// start alike and take the same input must answer alike, whatever ran before them.
 extern uint64_t answers;
+void Fold(uint64_t value);
+void Fold(std::span<const std::byte> bytes);
+
+// The handle's error code and text, folded and then cleared, as a host reads them after a call.
+// Nothing for a null handle.
+void FoldError(DeviceHandle* handle);
+
+// What a slot returns, and the error after it.
+template <typename Result>
+Result Answered(const kdtest::Device& device, Result result) {
+  Fold(static_cast<uint64_t>(result));
+  FoldError(device.Handle());
+  return result;
+}
+
+// kdInterpretString on a copy of the line, with what it returns and the error after it folded.
+void Interpret(const kdtest::Driver& driver, DeviceHandle* handle, const std::string& line);
 
 }  // namespace kdfuzz

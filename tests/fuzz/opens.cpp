@@ -47,13 +47,21 @@ BoardType BoardOf(uint8_t stage, uint8_t choice) {
   return kBoards[choice % std::size(kBoards)];
 }
 
+// The error word of the open and the handle's error, as the host sees them.
+DeviceHandle* Opened(DeviceHandle* handle, int error) {
+  Fold(static_cast<uint32_t>(error));
+  FoldError(handle);
+  return handle;
+}
+
 // The open loads the file.
 void LoadFpga(const kdtest::Driver& driver, Bytes& input) {
   const int lca = input.Byte() % 2;
   std::ofstream("FUZZ.BIN", std::ios::binary) << input.Rest();
   const std::string line = "LCAFILENAME " + std::to_string(lca) + " FUZZ.BIN";
   const kdtest::Device device = driver.Open({line});
-  device.Run("SINGLESNAP 1");
+  Opened(device.Handle(), device.OpenResult());
+  Interpret(driver, device.Handle(), "SINGLESNAP 1");
 }
 
 }  // namespace
@@ -77,18 +85,21 @@ void RunRound(Bytes& input, const kdtest::Device* /*device*/) {
 
   if (stage == kSection) {
     const std::vector<std::string> lines = HostSafeLines(text, kSectionLine);
-    close(open(nullptr, Section(driver, lines).data(), &error, nullptr));
+    DeviceHandle* handle = open(nullptr, Section(driver, lines).data(), &error, nullptr);
+    close(Opened(handle, error));
   } else if (stage == kIniFile) {
     std::ofstream file("FUZZ.INI", std::ios::binary);
     file << driver.Section() << '\n';
     for (const std::string& line : HostSafeLines(text, kFileLine)) file << line << '\n';
     file.close();
     const char* section[] = {driver.Section().c_str(), nullptr};
-    close(open("FUZZ.INI", section, &error, nullptr));
+    DeviceHandle* handle = open("FUZZ.INI", section, &error, nullptr);
+    close(Opened(handle, error));
   } else {
     kdsim::SetFaults(fault);
     DeviceHandle* handle = open(nullptr, nullptr, &error, nullptr);
     kdsim::SetFaults({});
+    Opened(handle, error);
     for (const std::string& line : HostSafeLines(text, SIZE_MAX)) Interpret(driver, handle, line);
     close(handle);
   }

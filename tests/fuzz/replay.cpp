@@ -1,7 +1,8 @@
 // Runs a fuzz target on files, as libFuzzer would, without libFuzzer: each argument is a file or a
 // folder of them. With --twice first, a driver target runs them all again in the reverse order,
 // and each input must answer as it did the first time: every input finds the same fresh board,
-// whatever ran before it.
+// whatever ran before it. Where the servers cannot restore themselves, that is not shown, and the
+// replay reports itself skipped.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,8 +14,12 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-// Only the driver targets have it.
+// Only the driver targets have them.
 extern "C" uint64_t KdFuzzAnswers() __attribute__((weak));
+extern "C" bool KdFuzzRestored() __attribute__((weak));
+
+// CTest's code for a test that ran without checking what it is for.
+constexpr int kSkipped = 77;
 
 int main(int count, char** arguments) {
   namespace fs = std::filesystem;
@@ -50,5 +55,11 @@ int main(int count, char** arguments) {
     }
   }
   std::printf("%zu inputs ran\n", files.size());
+  // A child forked for each input finds the start whatever ran before: the second run shows
+  // nothing of the restore.
+  if (twice && status == 0 && KdFuzzRestored && !KdFuzzRestored()) {
+    std::printf("the servers forked a child for each input: no restore was checked\n");
+    return kSkipped;
+  }
   return status;
 }

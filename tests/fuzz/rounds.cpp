@@ -138,7 +138,8 @@ void EndLogDevices() {
   for (const DriverFile& file : driverFiles) {
     int error = 0;
     DeviceHandle* handle = EXPORT(*file.driver, kdOpenDevice)(nullptr, nullptr, &error, nullptr);
-    Interpret(*file.driver, handle, "SETLOGDEVICE NULL");
+    char line[] = "SETLOGDEVICE NULL";
+    EXPORT(*file.driver, kdInterpretString)(handle, line);
     EXPORT(*file.driver, kdCloseDevice)(handle);
   }
   kdsim::SetFaults({});
@@ -173,6 +174,14 @@ void CheckDescriptors() {
   if (Entries("/proc/self/fd") != startDescriptors) Fail("the input leaves a file open");
 }
 
+// What the input finds on the start's open board, as a host reads its settings back: a round
+// that comes after others must find them as the first round did.
+void FoldSettings(const kdtest::Device& open) {
+  Answered(open, CALL(open, SelInput, KD_QUERY));
+  Answered(open, CALL(open, SelVideoMode, KD_QUERY));
+  Answered(open, CALL(open, SelColorMode, KD_QUERY));
+}
+
 // Waits for its input and runs it; false when libFuzzer's process is gone. A round that fails
 // ends its process.
 bool RunRound(int socket, bool ownProcess) {
@@ -185,6 +194,7 @@ bool RunRound(int socket, bool ownProcess) {
   counters::Clear();
   // After a child that crashed; a server that runs the input itself ends with such a round.
   if (!ownProcess) EmptyRoundFolder();
+  if (device) FoldSettings(*device);
   {
     Bytes input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     RunRound(input, device ? &*device : nullptr);
@@ -204,15 +214,17 @@ bool RunRound(int socket, bool ownProcess) {
   return true;
 }
 
-// 0 when the round went well, and what its lines answered. A round that fails answers nothing:
-// its server ends, or answers with how its child ended.
-bool Answer(int socket) {
+// 0 when the round went well, what the host saw of it, and whether the round ran on a server
+// that restores itself. A round that fails answers nothing: its server ends, or answers with how
+// its child ended.
+bool Answer(int socket, uint64_t seen, bool restored) {
   const int done = 0;
-  return Send(socket, &done, sizeof done) && Send(socket, &answers, sizeof answers);
+  return Send(socket, &done, sizeof done) && Send(socket, &seen, sizeof seen) &&
+         Send(socket, &restored, sizeof restored);
 }
 
 [[noreturn]] void RunChild(int socket) {
-  if (RunRound(socket, false)) Answer(socket);
+  if (RunRound(socket, false)) Answer(socket, answers, false);
   _exit(0);
 }
 
@@ -241,9 +253,11 @@ void MakeStart(const Start& start) {
 // this loop is left as it is, so it holds nothing that a round changes.
 [[noreturn]] void RestoreAfterEach(int socket) {
   while (RunRound(socket, true)) {
+    // The restore puts the answers back to 0 with the rest.
+    const uint64_t seen = answers;
     restore::Restore();
     RestartDriverThreads();
-    if (!Answer(socket)) break;
+    if (!Answer(socket, seen, true)) break;
   }
   _exit(0);
 }
@@ -289,6 +303,9 @@ struct Server {
 
 // One for each start that an input may ask for.
 auto& servers = *new std::map<Start, Server>;
+
+// Whether every round so far ran on a server that restores itself.
+bool everyRoundRestored = true;
 
 Server StartServer(const Start& start, bool restores) {
   int ends[2];
@@ -359,7 +376,12 @@ void Run(Bytes& whole) {
   }
   if (!answered) Fail("the server of the board " + Describe(status));
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the input's round " + Describe(status));
-  if (!Receive(server.socket, &answers, sizeof answers)) Fail("the server of the board is gone");
+  bool restored = false;
+  if (!Receive(server.socket, &answers, sizeof answers) ||
+      !Receive(server.socket, &restored, sizeof restored)) {
+    Fail("the server of the board is gone");
+  }
+  everyRoundRestored = everyRoundRestored && restored;
   counters::TakeBack();
 }
 
@@ -377,6 +399,7 @@ extern "C" __attribute__((visibility("default"))) const char* __asan_default_opt
 
 // For the replay, which compares rounds of the same input.
 extern "C" uint64_t KdFuzzAnswers() { return kdfuzz::answers; }
+extern "C" bool KdFuzzRestored() { return kdfuzz::everyRoundRestored; }
 
 extern "C" int LLVMFuzzerInitialize(int* /*count*/, char*** /*arguments*/) {
   kdfuzz::Prepare();

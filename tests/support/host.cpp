@@ -33,12 +33,14 @@ std::ostream& operator<<(std::ostream& stream, const Error& error) {
 Device::Device(const Driver& driver, DeviceHandle* handle, int openResult)
     : driver_(&driver), handle_(handle, EXPORT(driver, kdCloseDevice)), openResult_(openResult) {}
 
-Error Device::TakeError() const {
-  Error error{handle_->errorCode, handle_->errorText ? handle_->errorText : ""};
-  handle_->errorCode = 0;
-  if (handle_->errorText) handle_->errorText[0] = '\0';
+Error TakeError(DeviceHandle& handle) {
+  Error error{handle.errorCode, handle.errorText ? handle.errorText : ""};
+  handle.errorCode = 0;
+  if (handle.errorText) handle.errorText[0] = '\0';
   return error;
 }
+
+Error Device::TakeError() const { return kdtest::TakeError(*handle_); }
 
 Error Device::Run(std::string line) const {
   EXPORT(*driver_, kdInterpretString)(Handle(), line.data());

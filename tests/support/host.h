@@ -26,6 +26,9 @@ std::ostream& operator<<(std::ostream& stream, const Error& error);
 
 class Driver;
 
+// Returns the handle's pending error and clears it, as a host does once it has read it.
+Error TakeError(DeviceHandle& handle);
+
 // An open handle.
 class Device {
  public:
