@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "tests/support/driver_test.h"
+#include "tests/support/zeta_tables.h"
 
 namespace kdtest {
 namespace {
@@ -39,26 +40,8 @@ constexpr std::array<int, 26> kFormatOfMode{6, 99, 99, 99, 99, 99, 99, 0, 1, 6, 
 constexpr std::array<int, 7> kPlane0Size{32, 64, 32, 16, 16, 16, 16};
 constexpr std::array<int, 7> kChromaSize{0, 0, 0, 1, 4, 8, 0};
 
-// The ZETA loads a table for some modes. The modes that convert the colour space index it with the
-// 5-5-5 value of a pixel.
-enum class Tables { Kept, Linear, Identity, Ramp555, Off };
-
-Tables TablesOf(int mode) {
-  switch (mode) {
-    case 7:
-    case 10:
-    case 11:
-      return Tables::Identity;
-    case 8:
-      return Tables::Linear;
-    case 15:
-      return Tables::Ramp555;
-    case 17:
-      return Tables::Off;
-    default:
-      return Tables::Kept;
-  }
-}
+using Tables = kdtest::ZetaTables;
+constexpr Tables TablesOf(int mode) { return kdtest::ZetaTablesOf(mode); }
 
 bool ConvertsColourSpace(int mode) { return mode == 7 || mode == 10 || mode == 11 || mode == 15; }
 

@@ -10,6 +10,7 @@
 #include "driver/framework/commands/tokens.h"
 #include "tests/support/allocations.h"
 #include "tests/support/scratch.h"
+#include "tests/support/zeta_tables.h"
 
 namespace kdfuzz {
 namespace {
@@ -109,29 +110,13 @@ bool IsHostsOwn(std::string text) {
   }
 }
 
-// The ZETA's tables of colour conversion, as SELCOLORMODE sets them up: the driver loads a set
-// only where another one was loaded last.
-enum class Tables { None, Linear, Identity, Ramp555 };
+using kdtest::ZetaTables;
 
 bool IsZeta(BoardType board) { return board == BoardType::Zeta || board == BoardType::ZetaNoMsvp; }
 
-Tables TablesOf(BoardType board, uint16_t mode) {
-  if (!IsZeta(board)) return Tables::None;
-  switch (mode & 0x7FFF) {  // without the bit that selects the display's program
-    case 7:
-    case 10:
-    case 11:
-      return Tables::Identity;
-    case 8:
-      return Tables::Linear;
-    case 15:
-      return Tables::Ramp555;
-    default:
-      return Tables::None;
-  }
+ZetaTables TablesOf(BoardType board, uint16_t mode) {
+  return IsZeta(board) ? kdtest::ZetaTablesOf(mode) : ZetaTables::Kept;
 }
-
-bool IsWide(Tables tables) { return tables == Tables::Identity || tables == Tables::Ramp555; }
 
 // One mode for each content of the wide table.
 constexpr uint16_t kZetaStartModes[] = {10, 15};
@@ -150,7 +135,7 @@ class TableLoads {
  public:
   explicit TableLoads(const Start& start)
       : board_(start.board),
-        loaded_(start.colourMode ? TablesOf(start.board, *start.colourMode) : Tables::None) {}
+        loaded_(start.colourMode ? TablesOf(start.board, *start.colourMode) : ZetaTables::Kept) {}
 
   bool LeavesOut(const std::string& text) {
     if (!IsZeta(board_)) return false;
@@ -165,9 +150,9 @@ class TableLoads {
       case KD_SLOT_WriteLUT332:
         return line.Word(1) == kLut555 || line.Word(1) == kWideLut;
       case KD_SLOT_SelColorMode: {
-        const Tables wanted = TablesOf(board_, line.Word(1));
-        if (IsWide(wanted)) return wanted != loaded_;
-        if (wanted == Tables::Linear) loaded_ = wanted;
+        const ZetaTables wanted = TablesOf(board_, line.Word(1));
+        if (kdtest::IsWide(wanted)) return wanted != loaded_;
+        if (wanted == ZetaTables::Linear) loaded_ = wanted;
         return false;
       }
       default:
@@ -179,7 +164,7 @@ class TableLoads {
   static constexpr uint16_t kLut555 = 3;
   static constexpr uint16_t kWideLut = 15;
   BoardType board_;
-  Tables loaded_;
+  ZetaTables loaded_;
 };
 
 }  // namespace

@@ -354,19 +354,26 @@ void KeepPages(Mapping& mapping, size_t& pages, bool copy) {
   mapping.runs = store->runCount - mapping.firstRun;
 }
 
-// The first run that ends after `address`; the runs are in the order of their addresses.
-uint32_t RunAfter(uintptr_t address) {
+// How many of the first `count` items, in the order of their addresses, have a `key` at or
+// before `address`.
+template <typename Item, typename Key>
+uint32_t CountUpTo(const Item* items, uint32_t count, uintptr_t address, Key key) {
   uint32_t low = 0;
-  uint32_t high = store->runCount;
+  uint32_t high = count;
   while (low < high) {
     const uint32_t middle = (low + high) / 2;
-    if (store->runs[middle].end <= address) {
+    if (key(items[middle]) <= address) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
   return low;
+}
+
+// The first run that ends after `address`.
+uint32_t RunAfter(uintptr_t address) {
+  return CountUpTo(store->runs, store->runCount, address, [](const Run& run) { return run.end; });
 }
 
 // Puts the snapshot's pages of [start, end) back and protects them again: its copies where it had
@@ -429,17 +436,9 @@ void MakeAgain(const Mapping& mapping, uintptr_t start, uintptr_t end) {
 
 // The last mapping of the snapshot that starts at or before `address`, or the count.
 uint32_t SnapshotAt(uintptr_t address) {
-  uint32_t low = 0;
-  uint32_t high = store->snapshotCount;
-  while (low < high) {
-    const uint32_t middle = (low + high) / 2;
-    if (store->snapshot[middle].start <= address) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low == 0 ? store->snapshotCount : low - 1;
+  const uint32_t before = CountUpTo(store->snapshot, store->snapshotCount, address,
+                                    [](const Mapping& mapping) { return mapping.start; });
+  return before == 0 ? store->snapshotCount : before - 1;
 }
 
 // Whether a mapping of now lies within mappings of the snapshot that it can be a part of: splits
