@@ -20,6 +20,10 @@ namespace kdfuzz::restore {
 namespace {
 
 constexpr uintptr_t kPage = 4096;
+// The memory that one page table maps.
+constexpr uintptr_t kTable = 2 << 20;
+// The most unwritten memory that one protection spans between pages that it protects again.
+constexpr uintptr_t kProtectGap = 64 * kPage;
 
 // The pagemap's scan, which Debian's headers lack.
 struct PageRegion {
@@ -100,6 +104,9 @@ struct Store {
   uint8_t* data;
   size_t dataSize;
   uintptr_t brk;
+  // The range that the restore is yet to protect (see Protect).
+  uintptr_t protectStart;
+  uintptr_t protectEnd;
   int faults;   // the userfaultfd
   int pageMap;  // /proc/self/pagemap
   bool check;
@@ -287,6 +294,27 @@ void WriteProtect(uintptr_t start, uintptr_t end) {
   }
 }
 
+// Protects [start, end) of the pages put back, later: a range that follows one of the same
+// mapping closely joins it, with the pages between, which the scans found unwritten and so
+// protected. Each protection costs every processor that has run the process a flush of its TLB,
+// and each page in its range a look; past a few pages between, two protections cost less. A hole
+// that comes between ends the range first (see PutBack), and so does the end of the mapping.
+void Protect(uintptr_t start, uintptr_t end) {
+  if (store->protectEnd != 0 && start >= store->protectEnd &&
+      start - store->protectEnd <= kProtectGap) {
+    store->protectEnd = end;
+    return;
+  }
+  if (store->protectEnd != 0) WriteProtect(store->protectStart, store->protectEnd);
+  store->protectStart = start;
+  store->protectEnd = end;
+}
+
+void EndProtect() {
+  if (store->protectEnd != 0) WriteProtect(store->protectStart, store->protectEnd);
+  store->protectEnd = 0;
+}
+
 // The pages of [start, end) that are in any of `categories`, with the categories of each run. With
 // `registered`, -1 unless the whole range is registered.
 long Scan(uintptr_t start, uintptr_t end, uint64_t categories, bool registered, uint64_t& walkEnd) {
@@ -354,6 +382,36 @@ void KeepPages(Mapping& mapping, size_t& pages, bool copy) {
   mapping.runs = store->runCount - mapping.firstRun;
 }
 
+// A page that is not there reads as written, at every scan, and the holes among the snapshot's
+// pages (those that it dropped, and those never touched) would each come back as a region of its
+// own, hundreds at every restore. Protected, they read as unwritten. Only the parts that share a
+// page table with a page are protected: those tables are there anyway, while protecting a hole
+// that spans whole tables would make them, and every scan would walk them.
+void ProtectHoles(const Mapping& mapping) {
+  for (uintptr_t at = mapping.start; at < mapping.end;) {
+    uint64_t walkEnd = 0;
+    const long found = Scan(at, mapping.end, kPageIsWritten, true, walkEnd);
+    if (found < 0) Die("cannot scan", at);
+    for (long i = 0; i < found; ++i) {
+      const auto start = static_cast<uintptr_t>(store->scan[i].start);
+      const auto end = static_cast<uintptr_t>(store->scan[i].end);
+      // Where a scan went on from the last, the page before may be part of the same hole.
+      const bool pageBefore = start > mapping.start && (start != at || i > 0);
+      uintptr_t done = start;
+      if (pageBefore && start % kTable != 0) {
+        const uintptr_t table = (start + kTable) / kTable * kTable;
+        done = table < end ? table : end;
+        WriteProtect(start, done);
+      }
+      if (end < mapping.end && end % kTable != 0) {
+        const uintptr_t table = end / kTable * kTable;
+        if ((table > done ? table : done) < end) WriteProtect(table > done ? table : done, end);
+      }
+    }
+    at = walkEnd > at ? static_cast<uintptr_t>(walkEnd) : mapping.end;
+  }
+}
+
 // How many of the first `count` items, in the order of their addresses, have a `key` at or
 // before `address`.
 template <typename Item, typename Key>
@@ -384,13 +442,19 @@ uint32_t RunAfter(uintptr_t address) {
 // walks. So in a hole, only what the snapshot had comes back.
 void PutBack(uintptr_t start, uintptr_t end, bool hole, bool anonymous) {
   const bool filled = anonymous && !hole;
+  if (hole) EndProtect();
   uint32_t cursor = RunAfter(start);
   for (uintptr_t at = start; at < end;) {
     const Run* run = cursor < store->runCount ? &store->runs[cursor] : nullptr;
     if (run && run->start <= at) {
       const uintptr_t until = run->end < end ? run->end : end;
       Copy(reinterpret_cast<void*>(at), run->copy + (at - run->start), until - at);
-      if (!filled) WriteProtect(at, until);
+      // In a hole, only the pages that come back are protected.
+      if (hole) {
+        WriteProtect(at, until);
+      } else if (!filled) {
+        Protect(at, until);
+      }
       at = until;
       if (at == run->end) ++cursor;
     } else {
@@ -403,7 +467,7 @@ void PutBack(uintptr_t start, uintptr_t end, bool hole, bool anonymous) {
       at = until;
     }
   }
-  if (filled) WriteProtect(start, end);
+  if (filled) Protect(start, end);
 }
 
 // Maps [start, end) of a mapping of the snapshot again, with its pages, protection and
@@ -573,6 +637,56 @@ long OpenPageMap() {
   return pageMap;
 }
 
+// Whether a mapping of now has the bounds of one of the snapshot.
+bool AsTaken(const Mapping& now) {
+  const uint32_t i = SnapshotAt(now.start);
+  return i < store->snapshotCount && store->snapshot[i].start == now.start &&
+         store->snapshot[i].end == now.end;
+}
+
+// Puts back a region that the scan found written, in each mapping of the snapshot that it
+// spans: a scan over neighbours joins their regions.
+void PutBackRegion(const PageRegion& region) {
+  const bool hole = (region.categories & (kPageIsPresent | kPageIsSwapped)) == 0;
+  const auto end = static_cast<uintptr_t>(region.end);
+  for (auto at = static_cast<uintptr_t>(region.start); at < end;) {
+    const uint32_t i = SnapshotAt(at);
+    if (i == store->snapshotCount || store->snapshot[i].end <= at) {
+      Die("found a page written outside the snapshot", at);
+    }
+    const Mapping& mapping = store->snapshot[i];
+    const uintptr_t until = mapping.end < end ? mapping.end : end;
+    if (store->protectStart < mapping.start) EndProtect();
+    PutBack(at, until, hole, mapping.inode == 0);
+    at = until;
+  }
+}
+
+// Puts back the written pages of [start, end), which holds only tracked mappings; false, with
+// nothing done or some of it, where a part is not registered.
+bool PutBackWritten(uintptr_t start, uintptr_t end) {
+  for (uintptr_t at = start; at < end;) {
+    uint64_t walkEnd = 0;
+    const long found = Scan(at, end, kPageIsWritten, true, walkEnd);
+    if (found < 0) {
+      EndProtect();
+      return false;
+    }
+    for (long r = 0; r < found; ++r) PutBackRegion(store->scan[r]);
+    at = walkEnd > at ? static_cast<uintptr_t>(walkEnd) : end;
+  }
+  EndProtect();
+  return true;
+}
+
+// The same for one mapping, which is registered again where it was mapped again alike since.
+void PutBackWritten(const Mapping& mapping) {
+  if (PutBackWritten(mapping.start, mapping.end)) return;
+  if (!Register(mapping.start, mapping.end)) Die("cannot register again", mapping.start);
+  Drop(mapping.start, mapping.end);
+  PutBack(mapping.start, mapping.end, true, mapping.inode == 0);
+}
+
 }  // namespace
 
 bool Available() {
@@ -633,6 +747,9 @@ bool Take() {
   }
   for (uint32_t i = 0; i < store->runCount; ++i)
     WriteProtect(store->runs[i].start, store->runs[i].end);
+  for (uint32_t i = 0; i < store->snapshotCount; ++i) {
+    if (Tracked(store->snapshot[i])) ProtectHoles(store->snapshot[i]);
+  }
   return true;
 }
 
@@ -665,27 +782,31 @@ void Restore() {
     }
     if (at < mapping.end) MakeAgain(mapping, at, mapping.end);
   }
-  // The pages written since come back.
-  for (uint32_t i = 0; i < count; ++i) {
-    const Mapping& mapping = current[i];
-    if (mapping.gone || !Tracked(mapping)) continue;
-    for (uintptr_t at = mapping.start; at < mapping.end;) {
-      uint64_t walkEnd = 0;
-      const long found = Scan(at, mapping.end, kPageIsWritten, true, walkEnd);
-      if (found < 0) {
-        // Mapped again alike since, and so no longer registered.
-        if (!Register(mapping.start, mapping.end)) Die("cannot register again", mapping.start);
-        Drop(mapping.start, mapping.end);
-        PutBack(mapping.start, mapping.end, true, mapping.inode == 0);
-        break;
-      }
-      for (long r = 0; r < found; ++r) {
-        const PageRegion& region = store->scan[r];
-        PutBack(static_cast<uintptr_t>(region.start), static_cast<uintptr_t>(region.end),
-                (region.categories & (kPageIsPresent | kPageIsSwapped)) == 0, mapping.inode == 0);
-      }
-      at = walkEnd > at ? static_cast<uintptr_t>(walkEnd) : mapping.end;
+  // The pages written since come back: one scan for each run of tracked mappings that are as the
+  // snapshot has them. A mapping that is not, is most likely a part mapped again alike since,
+  // which a scan over its neighbours would fail on; it gets one of its own.
+  for (uint32_t i = 0; i < count;) {
+    if (current[i].gone || !Tracked(current[i])) {
+      ++i;
+      continue;
     }
+    if (!AsTaken(current[i])) {
+      PutBackWritten(current[i]);
+      ++i;
+      continue;
+    }
+    uint32_t last = i;
+    for (uint32_t j = i + 1; j < count && (current[j].gone || Tracked(current[j])); ++j) {
+      if (current[j].gone) continue;
+      if (!AsTaken(current[j])) break;
+      last = j;
+    }
+    if (!PutBackWritten(current[i].start, current[last].end)) {
+      for (uint32_t j = i; j <= last; ++j) {
+        if (!current[j].gone) PutBackWritten(current[j]);
+      }
+    }
+    i = last + 1;
   }
   if (store->check) {
     CheckMappings();
