@@ -18,7 +18,16 @@ void Write(const char* name, const std::string& bytes) {
 
 }  // namespace
 
-Start StartOf(Bytes input) { return {.board = ImageBoard(input), .open = true, .colourMode = {}}; }
+std::vector<Start> Starts() {
+  std::vector<Start> starts;
+  for (const BoardType board : kImageBoards)
+    starts.push_back({.board = board, .open = true, .colourMode = {}, .videoMode = {}});
+  return starts;
+}
+
+Start StartOf(Bytes input) {
+  return {.board = ImageBoard(input), .open = true, .colourMode = {}, .videoMode = {}};
+}
 
 void RunRound(Bytes& input, const kdtest::Device* device) {
   ImageBoard(input);

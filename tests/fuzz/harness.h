@@ -31,11 +31,14 @@ inline constexpr BoardType kAllBoards[] = {BoardType::Zeta, BoardType::ZetaNoMsv
 // A machine with this one board, whose clock moves only with the driver; the board opened with
 // the driver's empty section, and so set up, or left for the input to open. An open board may
 // have a colour mode brought in force after the open, where that mode's set-up costs far more
-// than an input may (see StartModeFor()).
+// than an input may (see StartModeFor()), and then a video mode, whose timing a target's inputs
+// would otherwise load again and again. Each is selected as a host selects it, and what the call
+// leaves in the handle's error is read as a host reads it.
 struct Start {
   BoardType board = BoardType::Zeta;
   bool open = false;
   std::optional<uint16_t> colourMode;
+  std::optional<uint16_t> videoMode;
   auto operator<=>(const Start&) const = default;
 };
 
@@ -47,12 +50,14 @@ std::span<const uint16_t> StartModes(BoardType board);
 // StartModes() that has the same tables, so that selecting `mode` on it is cheap, or none.
 std::optional<uint16_t> StartModeFor(BoardType board, uint16_t mode);
 
-// Each driver target defines both. StartOf() reads as much of the input as it needs to choose the
+// Each driver target defines these three. Starts() lists every start that StartOf() may give, one
+// server each. StartOf() reads as much of the input as it needs to choose the
 // start. RunRound() reads the whole input again, in the server, with the open device if the start
 // has one; the folder is then an empty one for the files that the input writes. After it, every
 // handle is closed, and the server aborts if the drivers hold memory or anything of the
 // kernel-driver layer, if the model saw DMA outside the memory handed out or another violation, or
 // if bus mastering is on.
+std::vector<Start> Starts();
 Start StartOf(Bytes input);
 void RunRound(Bytes& input, const kdtest::Device* device);
 

@@ -10,6 +10,17 @@ constexpr BoardType kBoards[] = {KD_FUZZ_BOARDS};
 
 }  // namespace
 
+std::vector<Start> Starts() {
+  std::vector<Start> starts;
+  for (const BoardType board : kBoards) {
+    starts.push_back({.board = board, .open = true, .colourMode = {}, .videoMode = {}});
+    for (const uint16_t mode : StartModes(board)) {
+      starts.push_back({.board = board, .open = true, .colourMode = mode, .videoMode = {}});
+    }
+  }
+  return starts;
+}
+
 Start StartOf(Bytes input) {
   const uint8_t choice = input.Byte();
   const BoardType board = kBoards[choice % std::size(kBoards)];
@@ -18,7 +29,8 @@ Start StartOf(Bytes input) {
   const size_t mode = choice / std::size(kBoards) % (modes.size() + 1);
   return {.board = board,
           .open = true,
-          .colourMode = mode == 0 ? std::nullopt : std::optional(modes[mode - 1])};
+          .colourMode = mode == 0 ? std::nullopt : std::optional(modes[mode - 1]),
+          .videoMode = {}};
 }
 
 void RunRound(Bytes& input, const kdtest::Device* device) {

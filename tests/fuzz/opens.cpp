@@ -66,9 +66,16 @@ void LoadFpga(const kdtest::Driver& driver, Bytes& input) {
 
 }  // namespace
 
+std::vector<Start> Starts() {
+  std::vector<Start> starts;
+  for (const BoardType board : kBoards)
+    starts.push_back({.board = board, .open = false, .colourMode = {}, .videoMode = {}});
+  return starts;
+}
+
 Start StartOf(Bytes input) {
   const uint8_t stage = input.Byte() % kStages;
-  return {.board = BoardOf(stage, input.Byte()), .open = false, .colourMode = {}};
+  return {.board = BoardOf(stage, input.Byte()), .open = false, .colourMode = {}, .videoMode = {}};
 }
 
 void RunRound(Bytes& input, const kdtest::Device* /*device*/) {

@@ -240,11 +240,15 @@ void MakeStart(const Start& start) {
   if (device->OpenResult() != 0) {
     Fail("the board does not open: error " + std::to_string(device->OpenResult()));
   }
-  if (!start.colourMode) return;
-  const std::string line = "SELCOLORMODE " + std::to_string(*start.colourMode);
-  if (const kdtest::Error error = device->Run(line); error != kdtest::kOk) {
-    Fail(line + " fails: " + error.text);
+  if (start.colourMode) {
+    const std::string line = "SELCOLORMODE " + std::to_string(*start.colourMode);
+    if (const kdtest::Error error = device->Run(line); error != kdtest::kOk) {
+      Fail(line + " fails: " + error.text);
+    }
   }
+  // A mode that the board refuses in part or whole is a start all the same: the one that a host
+  // reaches when it reads the error and goes on.
+  if (start.videoMode) device->Run("SELVIDEOMODE " + std::to_string(*start.videoMode));
 }
 
 // Each input runs on the server's own process, which then puts its memory back as the start left
@@ -348,12 +352,7 @@ void Prepare() {
   const bool restores = restore::Available() && !std::getenv("KDFUZZ_FORK_EACH");
   std::fprintf(stderr, restores ? "Each server restores itself after each input\n"
                                 : "The servers fork a child for each input\n");
-  for (const BoardType board : kAllBoards) {
-    std::vector<Start> starts;
-    for (const bool open : {false, true}) starts.push_back({board, open, {}});
-    for (const uint16_t mode : StartModes(board)) starts.push_back({board, true, mode});
-    for (const Start& start : starts) servers[start] = StartServer(start, restores);
-  }
+  for (const Start& start : Starts()) servers[start] = StartServer(start, restores);
 }
 
 }  // namespace
