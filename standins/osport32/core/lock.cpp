@@ -2,19 +2,24 @@
 
 namespace kdsim {
 
-bool Lock::AcquireSlowly() {
+void Lock::AcquireSlowly() {
   constexpr uint32_t kTriesPerSleep = 64;
   const uint32_t self = ThisThread();
   for (uint32_t tries = 1;; ++tries) {
-    uint32_t owner = 0;
-    if (owner_.compare_exchange_strong(owner, self)) return true;
-    if (owner == self) return false;
+    const uint32_t owner = __sync_val_compare_and_swap(&owner_, 0, self);
+    if (owner == 0) return;
+    if (owner == self) {
+      ++depth_;
+      return;
+    }
 
     wanted_ = true;
     const bool overdue = tries % kTriesPerSleep == 0;
-    if (overdue && ThreadWasKilled(owner) && owner_.compare_exchange_strong(owner, self)) {
+    if (overdue && ThreadWasKilled(owner) && __sync_bool_compare_and_swap(&owner_, owner, self)) {
+      // The killed owner's guards never end.
+      depth_ = 0;
       abandoned_ = true;
-      return true;
+      return;
     }
     SleepMilliseconds(overdue ? 1 : 0);
   }

@@ -8,17 +8,22 @@
 
 namespace kdsim {
 
+// Every register access takes it, so its uncontended path keeps everything in registers: the
+// depth of nesting belongs to the lock rather than to the guard, and the owner is claimed with a
+// compare-and-swap that takes its expected value by value. Under the sanitizers, a guard with a
+// member or an expected value in memory would give each access a stack frame of its own.
 class Lock {
  public:
   Lock() {
-    uint32_t nobody = 0;
-    if (!owner_.compare_exchange_strong(nobody, ThisThread(), std::memory_order_acquire))
-        [[unlikely]] {
-      nested_ = !AcquireSlowly();
-    }
+    if (!__sync_bool_compare_and_swap(&owner_, 0, ThisThread())) [[unlikely]]
+      AcquireSlowly();
   }
   ~Lock() {
-    if (!nested_) owner_.store(0, std::memory_order_release);
+    if (depth_ == 0) {
+      __atomic_store_n(&owner_, 0, __ATOMIC_RELEASE);
+    } else {
+      --depth_;
+    }
   }
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
@@ -33,13 +38,13 @@ class Lock {
   }
 
  private:
-  // False if this thread is the owner already.
-  static bool AcquireSlowly();
+  // Waits for the lock, or nests once more if this thread holds it already.
+  static void AcquireSlowly();
 
-  static inline std::atomic<uint32_t> owner_{0};
+  static inline uint32_t owner_ = 0;  // the thread that holds the lock, or 0
+  static inline uint32_t depth_ = 0;  // guards of the owner beyond its first; only it changes this
   static inline std::atomic<bool> wanted_{false};
   static inline bool abandoned_ = false;
-  bool nested_ = false;
 };
 
 }  // namespace kdsim

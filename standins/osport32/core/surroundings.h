@@ -7,7 +7,9 @@
 namespace kdsim {
 
 struct Surroundings {
-  Nanoseconds now = 0;
+  // Every register access reads and writes it. Aligned to its size, it is one look at the
+  // sanitizers' shadow memory rather than two, which on this 32-bit target it is not by itself.
+  alignas(8) Nanoseconds now = 0;
   Faults faults;  // its counts run down as the faults strike
   Ledger ledger;
 };

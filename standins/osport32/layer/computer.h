@@ -40,7 +40,7 @@ class Computer : public Surroundings {
     Bridge* bridge = nullptr;
   } lastWindow;
 
-  Nanoseconds accessCost;
+  alignas(8) Nanoseconds accessCost;  // aligned as `now` is, for the same reason
   bool freeRunning;
   uint32_t firstTick;
   std::optional<DisplaySetup> display;
@@ -57,7 +57,7 @@ class Computer : public Surroundings {
 
   // Never destroyed: drivers close their boards after the static destructors have run.
   static inline Computer* current_ = nullptr;
-  Nanoseconds nextEvent_ = 0;
+  alignas(8) Nanoseconds nextEvent_ = 0;
   std::optional<BoardType> guessedType_;
 };
 

@@ -30,14 +30,16 @@ namespace {
 
 const Nanoseconds kTickPollCost = 20 * kMicrosecond;
 
-OS_EXPORT(uint32_t) osReadRegister32(uintptr_t address) {
+// Nothing may unwind into a driver. Said here, it also spares each access the cleanup path that
+// the sanitizers' builds would give the lock a stack frame for.
+OS_EXPORT(uint32_t) osReadRegister32(uintptr_t address) noexcept {
   const Lock lock;
   Computer& computer = Computer::Get();
   if (!Reach(computer, address)) return UINT32_MAX;
   return computer.lastWindow.bridge->Read(address - computer.lastWindow.address);
 }
 
-OS_EXPORT(void) osWriteRegister32(uintptr_t address, uint32_t value) {
+OS_EXPORT(void) osWriteRegister32(uintptr_t address, uint32_t value) noexcept {
   const Lock lock;
   Computer& computer = Computer::Get();
   if (!Reach(computer, address)) return;
