@@ -1,6 +1,7 @@
 #include "driver/chips/i2c.h"
 
 #include <atomic>
+#include <concepts>
 
 #include "driver/framework/base/arithmetic.h"
 #include "driver/framework/base/timing.h"
@@ -49,8 +50,11 @@ class Wire {
     if (timed_) DelayMicroseconds(kStepMicroseconds);
   }
 
-  void Set(std::initializer_list<LineState> states) {
-    for (const LineState state : states) Set(state);
+  // One after the other. Passed one by one, they need no array that the loop would walk through.
+  template <std::same_as<LineState>... More>
+  void Set(LineState first, More... more) {
+    Set(first);
+    (Set(more), ...);
   }
 
   void Idle() {
@@ -58,13 +62,13 @@ class Wire {
     if (timed_) DelayMicroseconds(kIdleMicroseconds);
   }
 
-  void Start() { Set({D0C1, D0C0}); }
-  void Stop() { Set({D0C0, D0C1, D1C1}); }
+  void Start() { Set(D0C1, D0C0); }
+  void Stop() { Set(D0C0, D0C1, D1C1); }
 
   void Send(uint8_t byte) {
     for (int bit = 7; bit >= 0; --bit) {
       const LineState low = Bit(byte, bit) ? D1C0 : D0C0;
-      Set({low, Bit(byte, bit) ? D1C1 : D0C1, low});
+      Set(low, Bit(byte, bit) ? D1C1 : D0C1, low);
     }
   }
 
@@ -94,7 +98,7 @@ class Wire {
 
   // The same, but the data line stays at the device's level until the clock is low.
   void HeldAcknowledge(Status missing) {
-    Set({AcknowledgeClock(kShortSettle, missing) ? D0C0 : D1C0, D1C0});
+    Set(AcknowledgeClock(kShortSettle, missing) ? D0C0 : D1C0, D1C0);
   }
 
   // Clocks a device that still holds the data line until it lets go.
@@ -102,7 +106,7 @@ class Wire {
     DelayMicroseconds(kReleaseMicroseconds);
     if (DataIsHigh()) return;
     result_ = Status::NoDataAcknowledge;
-    for (int i = 0; !DataIsHigh() && i < kMaxReleaseClocks; ++i) Set({D1C0, D1C1});
+    for (int i = 0; !DataIsHigh() && i < kMaxReleaseClocks; ++i) Set(D1C0, D1C1);
     Set(D1C0);
     Stop();
     DelayMicroseconds(kReleaseMicroseconds);
