@@ -87,7 +87,10 @@ void SetErrorIfNone(DeviceHandle& handle, ErrorCode code, const char* text) {
   SetErrorText(handle, text);
 }
 
+// A text that the pending error keeps out is never formatted: a command that goes on after its
+// first error (an image load past the area of interest, for one) may refuse thousands of rows.
 void SetErrorFmt(DeviceHandle& handle, ErrorCode code, const char* format, ...) {
+  if (handle.errorCode != 0) return;
   char text[KD_ERROR_TEXT_SIZE];
   va_list arguments;
   va_start(arguments, format);
@@ -99,6 +102,7 @@ void SetErrorFmt(DeviceHandle& handle, ErrorCode code, const char* format, ...) 
 namespace {
 
 void SetTableErrorV(DeviceHandle& handle, Status status, const char* context, va_list arguments) {
+  if (handle.errorCode != 0) return;
   char where[KD_ERROR_TEXT_SIZE];
   std::vsnprintf(where, sizeof where, context, arguments);
   const ErrorTableEntry& entry = GetErrorTableEntry(status);

@@ -357,6 +357,59 @@ TEST_F(Files, BrokenFilesEndTheLoadWithAnError) {
   EXPECT_EQ(device.TakeError(), (Error{5, "none.img"}));
 }
 
+// A load goes on after a row that the area of interest or the bank refuses, and the first error
+// stays, whatever the later rows or the end of the file would say.
+TEST_F(Files, LoadsGoOnPastARefusedRowAndKeepItsError) {
+  const Device device = OpenCaptured(kGrey);
+  constexpr uint32_t kNearTheEnd = kCaptureBytes - 2 * 1024;
+  ASSERT_EQ(device.Run("DEFINEBANK 30 0 1024 1 1"), kOk);
+  ASSERT_EQ(device.Run("DEFINEBANK 31 " + std::to_string(kNearTheEnd) + " 1024 1 1"), kOk);
+  const View bank30{0, 1024, 1, 1};
+  const View bank31{kNearTheEnd, 1024, 1, 1};
+  const std::string raw = Ramp(20 * 8, 11);
+  const std::string kdiff = KdiffHeader(0, 30, 6, 1) + Ramp(30 * 6, 12);
+  const struct {
+    const char* what;
+    std::string file;
+    uint16_t format;
+    int aoiHeight;
+    int bank, x, y, height;
+    bool earlierError;
+    Error error;
+    View view;
+    int rowsLoaded, fileWidth, skip;
+  } cases[] = {
+      {"taller than the area of interest", raw, kRaw, 3, 30, 0, 0, 8, false,
+       OutOfRange("WriteRow(..,30,[0,4]!,20,1,..)"), bank30, 4, 20, 0},
+      {"then shorter than asked", raw.substr(0, 20 * 5 + 7), kRaw, 3, 30, 0, 0, 8, false,
+       OutOfRange("WriteRow(..,30,[0,4]!,20,1,..)"), bank30, 4, 20, 0},
+      {"with row tails, from a lower origin", kdiff, kKdiff, 3, 30, 0, 2, 6, false,
+       OutOfRange("WriteRow(..,30,[0,4]!,20,1,..)"), bank30, 2, 30, 242},
+      {"left of the area of interest", raw, kRaw, 4095, 30, -1, 0, 8, false,
+       OutOfRange("WriteRow(..,30,[-1,0]!,20,1,..)"), bank30, 0, 20, 0},
+      {"into an undefined bank", raw, kRaw, 4095, 33, 0, 0, 8, false,
+       OutOfRange("GetBank(..,33!,..), bank undefined"), bank30, 0, 20, 0},
+      {"taller than its bank's memory", raw, kRaw, 4095, 31, 0, 0, 8, false,
+       OutOfRange("WriteRow(..,31,[0,2]!,20,1,..)"), bank31, 2, 20, 0},
+      {"after an error that no one read", raw, kRaw, 3, 30, 0, 0, 8, true,
+       OutOfRange("ReadPixel(..,30,[-1,0]!)"), bank30, 4, 20, 0},
+  };
+  for (const auto& [what, file, format, aoiHeight, bank, x, y, height, earlierError, error, view,
+                    rowsLoaded, fileWidth, skip] : cases) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(CALL(device, SetAOI, 0, 0, 4095, aoiHeight), 0);
+    WriteBytes("in.img", file);
+    std::string expected = Memory(device);
+    for (int row = 0; row < rowsLoaded; ++row) {
+      Place(expected, view, 0, y + row, 20, file.substr(skip + row * fileWidth, 20));
+    }
+    if (earlierError) CALL(device, ReadPixel, bank, -1, 0);
+    CALL(device, LoadImage, bank, x, y, 20, height, "in.img", format);
+    EXPECT_EQ(device.TakeError(), error);
+    EXPECT_TRUE(Memory(device) == expected);
+  }
+}
+
 TEST_F(Files, SaveFailuresNameTheFile) {
   const Device device = OpenCaptured(kGrey);
   Save(device, 0, 0, 0, 4, 4, "a.img", 3);
