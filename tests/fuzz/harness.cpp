@@ -15,14 +15,8 @@
 namespace kdfuzz {
 namespace {
 
-std::string Upper(std::string text) {
-  kd::MakeUpper(text.data());
-  return text;
-}
-
-// The same rule as the interpreter's: the first name that begins with the word.
-std::optional<size_t> SlotOf(const char* word) {
-  const std::string upper = Upper(word);
+// The same rule as the interpreter's: the first name that begins with the word, in capitals.
+std::optional<size_t> SlotOf(std::string_view upper) {
   if (upper.empty()) return std::nullopt;
   for (size_t slot = 0; kd::kCommandNames[slot]; ++slot) {
     const std::string_view name = kd::kCommandNames[slot];
@@ -41,17 +35,19 @@ bool LeavesTheFolder(std::string_view name, std::span<char*> tokens) {
   return false;
 }
 
-// A line as the interpreter splits it: the command word and its arguments, without a comment and
-// without a trailing flag word.
+// A line as the interpreter splits it: the command word, in capitals, and its arguments, without
+// a comment and without a trailing flag word.
 class SplitLine {
  public:
-  explicit SplitLine(std::string line) : line_(std::move(line)) {
+  explicit SplitLine(std::string_view line) : line_(line) {
     if (char* comment = std::strpbrk(line_.data(), ";#*,/\n\r")) *comment = '\0';
     tokens_ = kd::TokenizeLine(line_.data(), storage_);
     if (!tokens_.empty() && std::strchr(tokens_.back(), '%')) {
       tokens_ = tokens_.first(tokens_.size() - 1);
     }
-    if (!tokens_.empty()) slot_ = SlotOf(tokens_[0]);
+    if (tokens_.empty()) return;
+    kd::MakeUpper(tokens_[0]);
+    slot_ = SlotOf(tokens_[0]);
   }
   SplitLine(const SplitLine&) = delete;
   SplitLine& operator=(const SplitLine&) = delete;
@@ -87,10 +83,9 @@ class SplitLine {
 // - A file name that is not a plain name in the round's folder ("../x", "/x", "C:\x"): the host
 //   chooses where its files go. A fuzzer's could be anywhere on the machine, and the rounds of a
 //   target share one home, so a round could find what another left.
-bool IsHostsOwn(std::string text) {
-  const SplitLine line(std::move(text));
+bool IsHostsOwn(const SplitLine& line) {
   if (line.Empty()) return false;
-  if (std::string_view("SETFASTI2CDELAY").starts_with(Upper(line.Command()))) return true;
+  if (std::string_view("SETFASTI2CDELAY").starts_with(line.Command())) return true;
   if (line.NamedSlot() && LeavesTheFolder(kd::kCommandNames[line.Slot()], line.Tokens())) {
     return true;
   }
@@ -137,10 +132,8 @@ class TableLoads {
       : board_(start.board),
         loaded_(start.colourMode ? TablesOf(start.board, *start.colourMode) : ZetaTables::Kept) {}
 
-  bool LeavesOut(const std::string& text) {
-    if (!IsZeta(board_)) return false;
-    const SplitLine line(text);
-    if (line.Empty()) return false;
+  bool LeavesOut(const SplitLine& line) {
+    if (!IsZeta(board_) || line.Empty()) return false;
     switch (line.Slot()) {
       case KD_SLOT_WriteLUTLin:
       case KD_SLOT_WriteLUTLinInv:
@@ -224,28 +217,36 @@ void CheckWhatIsLeft() {
   if (kdsim::Inspect(0).BusMastering()) Fail("bus mastering is on");
 }
 
-std::vector<std::string> HostSafeLines(std::string_view text, size_t length) {
+namespace {
+
+// The lines of a text, at most `length` characters each, each split once and kept where `keeps`
+// says so. An empty line is a line too.
+template <typename Keeps>
+std::vector<std::string> KeptLines(std::string_view text, size_t length, Keeps keeps) {
   std::vector<std::string> lines;
   while (!text.empty()) {
     const size_t end = std::min(text.find_first_of(std::string_view("\n\0", 2)), text.size());
     for (size_t at = 0; at < std::max<size_t>(end, 1); at += length) {
-      std::string line(text.substr(at, std::min(length, end - std::min(at, end))));
-      if (!IsHostsOwn(line)) lines.push_back(std::move(line));
+      const std::string_view line = text.substr(at, std::min(length, end - std::min(at, end)));
+      if (keeps(SplitLine(line))) lines.emplace_back(line);
     }
     text.remove_prefix(std::min(end + 1, text.size()));
   }
   return lines;
 }
 
+}  // namespace
+
+std::vector<std::string> HostSafeLines(std::string_view text, size_t length) {
+  return KeptLines(text, length, [](const SplitLine& line) { return !IsHostsOwn(line); });
+}
+
 std::vector<std::string> LinesFor(const Start& start, std::string_view text) {
-  std::vector<std::string> lines = HostSafeLines(text, SIZE_MAX);
   // In their order: a line may decide what a later one costs.
   TableLoads loads(start);
-  std::vector<std::string> kept;
-  for (std::string& line : lines) {
-    if (!loads.LeavesOut(line)) kept.push_back(std::move(line));
-  }
-  return kept;
+  return KeptLines(text, SIZE_MAX, [&](const SplitLine& line) {
+    return !IsHostsOwn(line) && !loads.LeavesOut(line);
+  });
 }
 
 uint64_t answers = 0;
