@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace kdfuzz {
@@ -27,7 +28,12 @@ class Bytes {
     size_ -= length;
     return record;
   }
-  std::string Rest() { return {reinterpret_cast<const char*>(data_), std::exchange(size_, 0)}; }
+  std::string Rest() { return std::string(RestInPlace()); }
+  // The same bytes where the input holds them, for as long as it does.
+  std::string_view RestInPlace() {
+    return {reinterpret_cast<const char*>(std::exchange(data_, data_ + size_)),
+            std::exchange(size_, 0)};
+  }
 
  private:
   const uint8_t* data_;

@@ -37,7 +37,7 @@ void RunRound(Bytes& input, const kdtest::Device* device) {
   const Start start = StartOf(input);
   input.Byte();
   const kdtest::Driver& driver = DriverFor(start.board);
-  for (const std::string& line : LinesFor(start, input.Rest())) {
+  for (const std::string& line : LinesFor(start, input.RestInPlace())) {
     Interpret(driver, device->Handle(), line);
   }
 }
