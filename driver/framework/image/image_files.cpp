@@ -113,8 +113,8 @@ void SaveImage(DeviceHandle& handle, int16_t bank, int16_t x, int16_t y, uint16_
 
 // Reads rather than seeks, to notice the end of the file.
 bool Skip(const File& file, uint32_t bytes) {
-  uint8_t dropped[512];
   while (bytes > 0) {
+    uint8_t dropped[512];
     const uint32_t piece = std::min<uint32_t>(bytes, sizeof dropped);
     if (!ReadExactly(file, dropped, piece)) return false;
     bytes -= piece;
