@@ -19,6 +19,8 @@ namespace {
 std::optional<size_t> SlotOf(std::string_view upper) {
   if (upper.empty()) return std::nullopt;
   for (size_t slot = 0; kd::kCommandNames[slot]; ++slot) {
+    // Most names differ in their first letter.
+    if (kd::kCommandNames[slot][0] != upper[0]) continue;
     const std::string_view name = kd::kCommandNames[slot];
     if (name.starts_with(upper) && name != kd::kUnnamed) return slot;
   }
