@@ -285,11 +285,14 @@ void MakeStart(const Start& start) {
   _exit(0);
 }
 
-// The start is made when the first input has come.
+// The start is made when the first input has come; a server that libFuzzer's process leaves
+// without one ends, instead of making a start that no input asks for.
 [[noreturn]] void Serve(const Start& start, int socket, bool restores) {
   for (const int signal : kDefaultSignals) std::signal(signal, SIG_DFL);
   char first = 0;
-  while (recv(socket, &first, 1, MSG_PEEK) < 0 && errno == EINTR) continue;
+  ssize_t peeked = 0;
+  while ((peeked = recv(socket, &first, 1, MSG_PEEK)) < 0 && errno == EINTR) continue;
+  if (peeked <= 0) _exit(0);
   MakeStart(start);
   fs::create_directory(kRoundFolder);
   fs::current_path(kRoundFolder);
