@@ -5,6 +5,7 @@
 #include "driver/chips/i2c_bus_ops.h"
 #include "driver/chips/lca_loader.h"
 #include "driver/chips/msvp.h"
+#include "driver/chips/pll.h"
 #include "driver/chips/spio.h"
 #include "driver/chips/sport.h"
 #include "driver/chips/tlc_dac.h"
@@ -152,6 +153,62 @@ TEST_F(ChipsInside, AnLcaKeepsItsStreamWhenAFileIsShort) {
   for (int i = 0; i < 6; ++i) pins.push_back(frames[i].at(2) & 3);
   EXPECT_THAT(pins, ElementsAre(1, 1, 0, 2, 3, 3));
   EXPECT_THAT(frames[9], ElementsAre(0x18, 0, 1));
+}
+
+// Every pair of dividers, Q outer and P inner, each taken only when it comes strictly nearer.
+PllDividers TryEveryPair(double reference, double megahertz) {
+  uint32_t g = 0;
+  while (g < 7 && megahertz * (1 << g) <= 49.9) ++g;
+  const long double target = megahertz / (2.0L * reference);
+  PllDividers best{.q = 0, .g = g, .p = 0, .range = 0, .reached = 0};
+  long double nearest = 1000;
+  for (uint32_t q = 15; q <= 71; ++q) {
+    for (uint32_t p = 4; p <= 130; ++p) {
+      const long double ratio = static_cast<long double>(p) / (q << g);
+      if (std::fabs(ratio - target) < nearest) {
+        nearest = std::fabs(ratio - target);
+        best = {q, g, p, 0, static_cast<double>(2.0L * ratio * reference)};
+      }
+    }
+  }
+  return best;
+}
+
+TEST(Pll, TheSearchFindsTheFirstOfTheNearestDividers) {
+  struct Worked {
+    double wanted;
+    PllDividers found;
+  };
+  for (const Worked& worked :
+       {Worked{14.75, {33, 2, 68, 3, 14.752064}}, Worked{38.0, {26, 1, 69, 8, 37.998247}},
+        Worked{40.0, {34, 1, 95, 8, 40.006679}}}) {
+    SCOPED_TRACE(worked.wanted);
+    const PllDividers found = SearchPllDividers(kPllReference, worked.wanted);
+    EXPECT_EQ(found.q, worked.found.q);
+    EXPECT_EQ(found.g, worked.found.g);
+    EXPECT_EQ(found.p, worked.found.p);
+    EXPECT_EQ(found.range, worked.found.range);
+    EXPECT_NEAR(found.reached, worked.found.reached, 5e-7);
+  }
+
+  // Across the range and beyond both ends, on another reference too, and on frequencies that two
+  // or more pairs reach exactly, where the first pair has to win.
+  std::vector<std::pair<double, double>> cases;
+  for (const double reference : {kPllReference, 10.0}) {
+    for (double megahertz = 0.01; megahertz < 130; megahertz *= 1.01) {
+      cases.emplace_back(reference, megahertz);
+    }
+    for (const auto& [p, q] : {std::pair{4, 15}, {65, 20}, {130, 71}}) {
+      cases.emplace_back(reference, 2 * reference * p / q);
+    }
+  }
+  for (const auto& [reference, megahertz] : cases) {
+    const PllDividers expected = TryEveryPair(reference, megahertz);
+    const PllDividers found = SearchPllDividers(reference, megahertz);
+    ASSERT_EQ(std::tie(found.q, found.g, found.p, found.reached),
+              std::tie(expected.q, expected.g, expected.p, expected.reached))
+        << reference << " MHz reference, " << megahertz << " MHz wanted";
+  }
 }
 
 }  // namespace
