@@ -99,15 +99,28 @@ void MeasureSnap(Report& report, const Device& device, int bytesPerPixel) {
                 BestRatio(Repeated(snap), Repeated(copy)), 8);
 }
 
-// The real time of an open over the time that it would take on a real board.
-void MeasureOpen(Report& report, const kdtest::Driver& driver) {
+// The real time of some work over the time that it would take on a real board, at best.
+template <typename Work>
+double OverModelTime(Work work) {
   double best = std::numeric_limits<double>::infinity();
   for (int round = 0; round < 5; ++round) {
     const kdsim::Nanoseconds start = kdsim::Now();
-    const double seconds = Seconds([&] { Check(driver.Open().TakeError()); });
+    const double seconds = Seconds(work);
     best = std::min(best, seconds * 1e9 / static_cast<double>(kdsim::Now() - start));
   }
-  report.Figure("ZETA open / the model's clock", best, 0.2);
+  return best;
+}
+
+void MeasureOpen(Report& report, const kdtest::Driver& driver) {
+  report.Figure("ZETA open / the model's clock",
+                OverModelTime([&] { Check(driver.Open().TakeError()); }), 0.2);
+}
+
+// Loading the timing RAMs is nearly all register accesses that bit-bang the serial bus, each
+// far cheaper than the bridge's own, so the figure is in thousandths.
+void MeasureSerialBus(Report& report, const Device& device) {
+  const double ratio = OverModelTime([&] { Check(device.Run("SELVIDEOMODE 0")); });
+  report.Figure("ZETA SELVIDEOMODE / the model's clock, per mille", 1000 * ratio, 60);
 }
 
 }  // namespace
@@ -122,6 +135,7 @@ int main() {
   MeasureOpen(report, driver);
 
   const Device device = driver.Open();
+  MeasureSerialBus(report, device);
   Check(device.HandBack());
   Capture(device, 0);
   MeasurePacked(report, device, 1);
