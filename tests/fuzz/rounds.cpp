@@ -73,27 +73,41 @@ void FollowParent(pid_t parent) {
 // empties it before and after its input.
 constexpr char kRoundFolder[] = "round";
 
-// Calls `each` with the name of every entry of a folder but "." and "..", and the descriptor that
-// lists it. Read straight from the kernel into the stack: the C library's listing allocates, and
-// every block that a round allocates is memory that its restore puts back.
-template <typename Each>
-void EachEntry(const char* folder, Each each) {
+// The folders that every round lists: the round's own, and the server's descriptors and threads.
+// Each stays open from the start on, and is read again from its beginning: opening a folder costs
+// more than reading it. A forked child lists the round's folder alone, which it shares.
+struct Listings {
+  int roundFolder = -1;
+  int descriptors = -1;
+  int threads = -1;
+};
+Listings listings;
+
+int OpenListing(const char* folder) {
   const int listing = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) Fail(std::string("cannot list ") + folder);
+  return listing;
+}
+
+// Calls `each` with the name of every entry of a listed folder but "." and "..". Read straight
+// from the kernel into the stack: the C library's listing allocates, and every block that a round
+// allocates is memory that its restore puts back.
+template <typename Each>
+void EachEntry(int listing, Each each) {
+  if (lseek(listing, 0, SEEK_SET) != 0) Fail("cannot list a folder again");
   alignas(dirent64) char buffer[4096];
   for (long size; (size = syscall(SYS_getdents64, listing, buffer, sizeof buffer)) > 0;) {
     for (long at = 0; at < size;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;
       const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") each(entry->d_name, listing);
+      if (name != "." && name != "..") each(entry->d_name);
     }
   }
-  close(listing);
 }
 
 void EmptyRoundFolder() {
-  EachEntry(".", [](const char* name, int) { fs::remove_all(name); });
+  EachEntry(listings.roundFolder, [](const char* name) { fs::remove_all(name); });
 }
 
 // Each driver file has its own copy of the platform layer, and so its own threads, and its own
@@ -151,27 +165,48 @@ std::optional<kdtest::Device> device;
 // The descriptors that the start leaves open; an input must leave no more.
 std::vector<int>& startDescriptors = *new std::vector<int>;
 
-std::vector<int> Entries(const char* folder) {
-  std::vector<int> entries;
-  EachEntry(folder, [&](const char* name, int own) {
-    const int entry = std::atoi(name);
-    if (entry != own && !restore::Owns(entry)) entries.push_back(entry);
+// The server's descriptors but the restorer's, in order.
+std::vector<int> Descriptors() {
+  std::vector<int> descriptors;
+  EachEntry(listings.descriptors, [&](const char* name) {
+    if (const int descriptor = std::atoi(name); !restore::Owns(descriptor)) {
+      descriptors.push_back(descriptor);
+    }
   });
-  std::ranges::sort(entries);
-  return entries;
+  std::ranges::sort(descriptors);
+  return descriptors;
+}
+
+// Whether the server has the start's descriptors open and no other, found without allocating.
+bool HasStartDescriptors() {
+  size_t count = 0;
+  bool known = true;
+  EachEntry(listings.descriptors, [&](const char* name) {
+    const int descriptor = std::atoi(name);
+    if (restore::Owns(descriptor)) return;
+    ++count;
+    known = known && std::ranges::binary_search(startDescriptors, descriptor);
+  });
+  return known && count == startDescriptors.size();
+}
+
+size_t ThreadCount() {
+  size_t count = 0;
+  EachEntry(listings.threads, [&](const char*) { ++count; });
+  return count;
 }
 
 // After an input on its own process: the drivers have joined their threads when the handles
 // closed, and a restore puts no thread back that the process still runs.
 void CheckThreadsEnded() {
-  for (int wait = 0; Entries("/proc/self/task").size() > 1; ++wait) {
+  for (int wait = 0; ThreadCount() > 1; ++wait) {
     if (wait == 1000) Fail("a thread of the drivers outlives the handles");
     usleep(100);
   }
 }
 
 void CheckDescriptors() {
-  if (Entries("/proc/self/fd") != startDescriptors) Fail("the input leaves a file open");
+  if (!HasStartDescriptors()) Fail("the input leaves a file open");
 }
 
 // What the input finds on the start's open board, as a host reads its settings back: a round
@@ -202,7 +237,7 @@ bool RunRound(int socket, bool ownProcess) {
   if (device) device->Close();
   EmptyRoundFolder();
   // A child's descriptors end with it. Of those that the input opens, only the log device may stay.
-  const bool filesLeft = ownProcess && Entries("/proc/self/fd") != startDescriptors;
+  const bool filesLeft = ownProcess && !HasStartDescriptors();
   if (filesLeft) EndLogDevices();
   CheckWhatIsLeft();
   if (ownProcess) {
@@ -296,9 +331,12 @@ void MakeStart(const Start& start) {
   MakeStart(start);
   fs::create_directory(kRoundFolder);
   fs::current_path(kRoundFolder);
+  listings = {.roundFolder = OpenListing("."),
+              .descriptors = OpenListing("/proc/self/fd"),
+              .threads = OpenListing("/proc/self/task")};
   FindDriverFiles();
   AwaitDriverThreads();
-  startDescriptors = Entries("/proc/self/fd");
+  startDescriptors = Descriptors();
   if (restores && restore::Take()) RestoreAfterEach(socket);
   ForkForEach(socket);
 }
@@ -392,10 +430,12 @@ void Run(Bytes& whole) {
 #ifdef KD_FUZZ_SHORT_RECORDS
 // The address checker records where each block was allocated and freed, in tables that a restore
 // puts back: in every round each record is new again, and writes its pages again. Two frames keep
-// those writes few and find the same faults; the replay of a find in the sanitizer lane tells the
-// whole story. Options given in ASAN_OPTIONS still come first.
+// those writes few and find the same faults. Nor does each driver thread that a round starts and
+// joins map a stack of its own for the checker's signal handler: an overflow of a thread's stack
+// still ends the round with its signal. The replay of a find in the sanitizer lane tells the whole
+// story. Options given in ASAN_OPTIONS still come first.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-  return "malloc_context_size=2";
+  return "malloc_context_size=2:use_sigaltstack=0";
 }
 #endif
 
