@@ -82,9 +82,11 @@ class SplitLine {
 //   (also as any abbreviation, which a misfit slot command falls through to; without an argument
 //   it takes the interpreter's filler) and the GETDEVICEINFO items that set it or measure with it
 //   (247, 248). Each line change of a transfer waits as many rounds as the host says.
-// - A file name that is not a plain name in the round's folder ("../x", "/x", "C:\x"): the host
+// - A file name that is not a plain name in the round's folder ("..\x", "\x", "C:\x"): the host
 //   chooses where its files go. A fuzzer's could be anywhere on the machine, and the rounds of a
-//   target share one home, so a round could find what another left.
+//   target share one home, so a round could find what another left. A "/" already starts a
+//   comment, so "../x" reaches the driver as "..": a folder, which no load reads and no save
+//   writes.
 bool IsHostsOwn(const SplitLine& line) {
   if (line.Empty()) return false;
   if (std::string_view("SETFASTI2CDELAY").starts_with(line.Command())) return true;
