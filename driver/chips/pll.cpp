@@ -55,10 +55,11 @@ PllDividers SearchPllDividers(double reference, double megahertz) {
     // Along a row the error falls until p passes the target and rises after it, so the best of
     // the row is one of the two p around it, the first of them where both are as near. Two more,
     // one on either side, make up for the rounding of the product.
+    constexpr uint32_t kTriedPerRow = 4;
     const long double below = std::floor(target * (q * divider)) - 1;
     const uint32_t first =
         below > kMinP ? static_cast<uint32_t>(std::min<long double>(below, kMaxP)) : kMinP;
-    for (uint32_t p = first; p <= std::min(first + 3, kMaxP); ++p) {
+    for (uint32_t p = first; p <= std::min(first + kTriedPerRow - 1, kMaxP); ++p) {
       const long double ratio = static_cast<long double>(p) / (q * divider);
       if (const long double error = std::fabs(ratio - target); error < bestError) {
         bestError = error;

@@ -1,10 +1,12 @@
 #include "tests/fuzz/harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
 
+#include "driver/digitizer/device_info.h"
 #include "driver/framework/base/text.h"
 #include "driver/framework/commands/command_names.h"
 #include "driver/framework/commands/tokens.h"
@@ -72,6 +74,20 @@ class SplitLine {
   std::optional<size_t> slot_;
 };
 
+// A slot that only the typed commands have, so the slot table has no name for it. Found at the
+// load, before any snapshot.
+const size_t kWriteRegisterDwordSlot = *SlotOf("WRITEREGISTERDWORD");
+
+// DEFINEBANK's address bit for an address of the host's own rather than an offset.
+constexpr uint32_t kAbsoluteBank = 1;
+
+// The GETDEVICEINFO items of the lines below. The service items begin at 100 on the DX and at 200
+// on the other boards; their item 42 writes a bridge register.
+constexpr uint16_t kWriteBridgeRegister = 42;
+constexpr uint16_t kRawDeviceInfoItems[] = {100 + kWriteBridgeRegister, 200 + kWriteBridgeRegister,
+                                            kd::kItemWriteDevice, kd::kItemSetI2cDelay,
+                                            kd::kItemMeasureRate};
+
 // A host is trusted with the addresses, the raw register values and the timing that it passes; the
 // fuzzer cannot be. So these lines are left out:
 // - DEFINEBANK with an absolute address (bit 0 set): such a bank is wherever the host says.
@@ -93,17 +109,15 @@ bool IsHostsOwn(const SplitLine& line) {
   if (line.NamedSlot() && LeavesTheFolder(kd::kCommandNames[line.Slot()], line.Tokens())) {
     return true;
   }
+  if (line.Slot() == kWriteRegisterDwordSlot) return true;
   switch (line.Slot()) {
     case KD_SLOT_DefineBank:
-      return (line.Number(2) & 1) != 0;
+      return (line.Number(2) & kAbsoluteBank) != 0;
     case KD_SLOT_WriteRegisterWord:
     case KD_SLOT_ChipWriteData:
-    case 122:  // WRITEREGISTERDWORD
       return true;
-    case KD_SLOT_GetDeviceInfo: {
-      const uint32_t item = line.Word(1);
-      return item == 142 || item == 242 || item == 244 || item == 247 || item == 248;
-    }
+    case KD_SLOT_GetDeviceInfo:
+      return std::ranges::find(kRawDeviceInfoItems, line.Word(1)) != std::end(kRawDeviceInfoItems);
     default:
       return false;
   }
