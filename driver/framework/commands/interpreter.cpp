@@ -23,10 +23,15 @@ struct Argument {
 // The first name that begins with the word. An unnamed slot takes addresses and is never found.
 std::optional<size_t> FindCommand(const CommandTables& tables, char* word) {
   MakeUpper(word);
-  if (*word == '\0') return std::nullopt;
+  const std::string_view wanted = word;
+  if (wanted.empty()) return std::nullopt;
   for (size_t index = 0; tables.names[index]; ++index) {
-    const std::string_view name = tables.names[index];
-    if (name.starts_with(word) && name != kUnnamed) return index;
+    const char* name = tables.names[index];
+    // Most names part at their first letter; each line would otherwise compare the word with all.
+    if (*name != wanted[0]) continue;
+    if (std::string_view(name).starts_with(wanted) && name != std::string_view(kUnnamed)) {
+      return index;
+    }
   }
   return std::nullopt;
 }
