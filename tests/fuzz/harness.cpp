@@ -85,8 +85,8 @@ constexpr uint32_t kAbsoluteBank = 1;
 // on the other boards; their item 42 writes a bridge register.
 constexpr uint16_t kWriteBridgeRegister = 42;
 constexpr uint16_t kRawDeviceInfoItems[] = {100 + kWriteBridgeRegister, 200 + kWriteBridgeRegister,
-                                            kd::kItemWriteDevice, kd::kItemSetI2cDelay,
-                                            kd::kItemMeasureRate};
+                                            kd::kItemWriteDevice,       kd::kItemSetI2cDelay,
+                                            kd::kItemMeasureRate,       kd::kItemAdaptRate};
 
 // A host is trusted with the addresses, the raw register values and the timing that it passes; the
 // fuzzer cannot be. So these lines are left out:
@@ -96,8 +96,11 @@ constexpr uint16_t kRawDeviceInfoItems[] = {100 + kWriteBridgeRegister, 200 + kW
 //   give any register any value, the DMA registers included.
 // - The fast I2C delay, which the host tunes to its processor: the user function SetFastI2CDelay
 //   (also as any abbreviation, which a misfit slot command falls through to; without an argument
-//   it takes the interpreter's filler) and the GETDEVICEINFO items that set it or measure with it
-//   (247, 248). Each line change of a transfer waits as many rounds as the host says.
+//   it takes the interpreter's filler) and the GETDEVICEINFO items that set it, measure with it or
+//   adapt it (247 to 249). Each line change of a transfer waits as many rounds as the host says,
+//   and the adaptation raises the rounds through up to 21 measurements of 100 ms each. The
+//   model's clock moves with the accesses, not with the rounds between them, so a limit that its
+//   access rate never comes under takes all 21, with the longest spins.
 // - A file name that is not a plain name in the round's folder ("..\x", "\x", "C:\x"): the host
 //   chooses where its files go. A fuzzer's could be anywhere on the machine, and the rounds of a
 //   target share one home, so a round could find what another left. A "/" already starts a
