@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "driver/digitizer/device_info.h"
 #include "driver/framework/base/text.h"
@@ -219,6 +220,8 @@ void LoadDrivers() {
   std::atexit([] { delete home; });
   for (const BoardType board : kAllBoards) drivers[board] = new kdtest::Driver(board);
 }
+
+void RemoveHome() { delete std::exchange(home, nullptr); }
 
 const kdtest::Driver& DriverFor(BoardType board) {
   LoadDrivers();

@@ -5,8 +5,9 @@
 // after every input (or forks a child for each, see rounds.cpp): the input finds the board exactly
 // as the last one did, replays alone, and cannot harm the next. The server hands its coverage
 // counters back to libFuzzer's process, and a round that crashes, hangs or fails a check makes
-// that process abort, so libFuzzer keeps the input. The replay of the corpus in `./dev test` takes
-// the same path.
+// that process abort, so libFuzzer keeps the input; a restore that fails after the server has
+// answered makes that process keep the input itself. The replay of the corpus in `./dev test`
+// takes the same path.
 #pragma once
 
 #include <compare>
@@ -68,6 +69,9 @@ const kdtest::Driver& DriverFor(BoardType board);
 
 // Loads every driver, once.
 void LoadDrivers();
+
+// Removes the process's folder, which the drivers were loaded from, before it ends by _exit().
+void RemoveHome();
 
 // The checks after an input, described at RunRound().
 void CheckWhatIsLeft();

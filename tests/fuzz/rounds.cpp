@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -218,7 +220,7 @@ void FoldSettings(const kdtest::Device& open) {
 }
 
 // Waits for its input and runs it; false when libFuzzer's process is gone. A round that fails
-// ends its process.
+// ends its process. Its alarm stays set for what the server does before it waits again.
 bool RunRound(int socket, bool ownProcess) {
   uint32_t size = 0;
   if (!Receive(socket, &size, sizeof size)) return false;
@@ -244,7 +246,6 @@ bool RunRound(int socket, bool ownProcess) {
     CheckThreadsEnded();
     if (filesLeft) CheckDescriptors();
   }
-  alarm(0);
   counters::HandBack();
   return true;
 }
@@ -254,9 +255,15 @@ bool RunRound(int socket, bool ownProcess) {
 // its child ended.
 bool Answer(int socket, uint64_t seen, bool restored) {
   const int done = 0;
-  return Send(socket, &done, sizeof done) && Send(socket, &seen, sizeof seen) &&
-         Send(socket, &restored, sizeof restored);
+  char message[sizeof done + sizeof seen + sizeof restored];
+  std::memcpy(message, &done, sizeof done);
+  std::memcpy(message + sizeof done, &seen, sizeof seen);
+  std::memcpy(message + sizeof done + sizeof seen, &restored, sizeof restored);
+  return Send(socket, message, sizeof message);
 }
+
+// What a server that restores itself sends when it is ready for the next input.
+constexpr char kReady = 'R';
 
 [[noreturn]] void RunChild(int socket) {
   if (RunRound(socket, false)) Answer(socket, answers, false);
@@ -286,17 +293,23 @@ void MakeStart(const Start& start) {
   if (start.videoMode) device->Run("SELVIDEOMODE " + std::to_string(*start.videoMode));
 }
 
-// Each input runs on the server's own process, which then puts its memory back as the start left
-// it and starts again the drivers' threads that were waiting in their loops; only then does it
-// answer, so that a restore that fails counts against the input that made it fail. The frame of
-// this loop is left as it is, so it holds nothing that a round changes.
+// Each input runs on the server's own process, which answers as soon as the input has passed its
+// checks. Then, while libFuzzer's process works on the next input, it puts its memory back as the
+// start left it and starts again the drivers' threads that were waiting in their loops, and says
+// that it is ready. A server that is gone before it said so failed in its restore, and libFuzzer's
+// process lays that on the input that it answered last (see AwaitReady()). The round's alarm
+// holds until then. The frame of this loop is left as it is, so it holds nothing that a round
+// changes. KDFUZZ_BREAK_RESTORE makes the server end where its first restore would begin, as a
+// restore that fails ends it, for the test of what becomes of the input.
 [[noreturn]] void RestoreAfterEach(int socket) {
+  const bool breaks = std::getenv("KDFUZZ_BREAK_RESTORE") != nullptr;
   while (RunRound(socket, true)) {
-    // The restore puts the answers back to 0 with the rest.
-    const uint64_t seen = answers;
+    if (!Answer(socket, answers, true)) break;
+    if (breaks) _exit(70);
     restore::Restore();
     RestartDriverThreads();
-    if (!Answer(socket, seen, true)) break;
+    alarm(0);
+    if (!Send(socket, &kReady, sizeof kReady)) break;
   }
   _exit(0);
 }
@@ -344,6 +357,9 @@ void MakeStart(const Start& start) {
 struct Server {
   pid_t process = 0;
   int socket = -1;
+  // The input that it answered last, as long as it has not said that it is ready for the next:
+  // a restore that fails is that input's.
+  std::optional<std::string> restoring;
 };
 
 // One for each start that an input may ask for.
@@ -351,6 +367,35 @@ auto& servers = *new std::map<Start, Server>;
 
 // Whether every round so far ran on a server that restores itself.
 bool everyRoundRestored = true;
+
+// Where a find goes, as libFuzzer's -artifact_prefix names it: a full path, since the process
+// changes its folder.
+std::string& artifactPrefix = *new std::string;
+
+void FindArtifactPrefix(int count, char** arguments) {
+  constexpr std::string_view kOption = "-artifact_prefix=";
+  std::string prefix;
+  for (int i = 1; i < count; ++i) {
+    if (const std::string_view argument = arguments[i]; argument.starts_with(kOption)) {
+      prefix = argument.substr(kOption.size());
+    }
+  }
+  artifactPrefix = prefix.starts_with('/') ? prefix : (fs::current_path() / prefix).string();
+}
+
+// An input that made a server fail after libFuzzer's process had gone on, kept where libFuzzer
+// keeps a crash of its own, and named as one. What became of it.
+std::string Keep(const std::string& input) {
+  uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (const char byte : input) hash = (hash ^ static_cast<uint8_t>(byte)) * 1099511628211u;
+  char name[32];
+  std::snprintf(name, sizeof name, "crash-%016llx", static_cast<unsigned long long>(hash));
+  const std::string path = artifactPrefix + name;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool kept = file && std::fwrite(input.data(), 1, input.size(), file) == input.size();
+  if (file) kept = std::fclose(file) == 0 && kept;
+  return kept ? "kept in " + path : "lost: " + path + " cannot be written";
+}
 
 Server StartServer(const Start& start, bool restores) {
   int ends[2];
@@ -365,12 +410,32 @@ Server StartServer(const Start& start, bool restores) {
     Serve(start, ends[1], restores);
   }
   close(ends[1]);
-  return {process, ends[0]};
+  return {.process = process, .socket = ends[0], .restoring = {}};
 }
 
 std::string Describe(int status) {
   if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
   return "ended with exit code " + std::to_string(WEXITSTATUS(status));
+}
+
+// Until the server has restored itself after the input that it answered last. A server that
+// ends instead fails that input: it is kept, and libFuzzer's process ends without laying the
+// fault on the input that it is running now, if any.
+void AwaitReady(Server& server) {
+  if (!server.restoring) return;
+  char ready = 0;
+  if (Receive(server.socket, &ready, sizeof ready) && ready == kReady) {
+    server.restoring.reset();
+    return;
+  }
+  int status = 0;
+  waitpid(server.process, &status, 0);
+  std::fprintf(stderr,
+               "==== the server of the board %s in its restore after an input that passed; "
+               "that input is %s\n",
+               Describe(status).c_str(), Keep(*server.restoring).c_str());
+  RemoveHome();
+  _exit(1);
 }
 
 // The model's clock runs on a thread that starts with the first machine, in this process, so that
@@ -386,7 +451,13 @@ void StartClock() {
 // makes its own tables, which would only make every fork slower.
 void Prepare() {
   if (!servers.empty()) return;
+  if (artifactPrefix.empty()) artifactPrefix = fs::current_path().string() + '/';
   LoadDrivers();
+  // What the last input of each server did to its restore is known only when the server is
+  // ready: the end of the process waits for it.
+  std::atexit([] {
+    for (auto& [start, server] : servers) AwaitReady(server);
+  });
   counters::Find();
   StartClock();
   // KDFUZZ_FORK_EACH takes the path of a kernel that cannot restore.
@@ -400,9 +471,10 @@ void Prepare() {
 
 void Run(Bytes& whole) {
   Prepare();
-  const std::string bytes = whole.Rest();
+  std::string bytes = whole.Rest();
   const Start start = StartOf(Bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  const Server& server = servers.at(start);
+  Server& server = servers.at(start);
+  AwaitReady(server);
 
   const auto size = static_cast<uint32_t>(bytes.size());
   int status = 0;
@@ -422,6 +494,7 @@ void Run(Bytes& whole) {
     Fail("the server of the board is gone");
   }
   everyRoundRestored = everyRoundRestored && restored;
+  if (restored) server.restoring = std::move(bytes);
   counters::TakeBack();
 }
 
@@ -443,7 +516,8 @@ extern "C" __attribute__((visibility("default"))) const char* __asan_default_opt
 extern "C" uint64_t KdFuzzAnswers() { return kdfuzz::answers; }
 extern "C" bool KdFuzzRestored() { return kdfuzz::everyRoundRestored; }
 
-extern "C" int LLVMFuzzerInitialize(int* /*count*/, char*** /*arguments*/) {
+extern "C" int LLVMFuzzerInitialize(int* count, char*** arguments) {
+  kdfuzz::FindArtifactPrefix(*count, *arguments);
   kdfuzz::Prepare();
   return 0;
 }
