@@ -25,8 +25,7 @@ std::optional<int32_t> MeasureRegisterAccessRate(const RegisterObject& registers
   while (elapsed < kMilliseconds && roundsInTick < kRoundsPerTick) {
     for (int i = 0; i < kWritesPerRound; ++i) {
       SpinDelay(delay);
-      ReadRegister32(control);
-      WriteRegister32(control, i % 2 == 0 ? dataLow : dataLow | kData);
+      ReadThenWriteRegister32(control, i % 2 == 0 ? dataLow : dataLow | kData);
     }
     writes += kWritesPerRound;
     const uint32_t now = TicksSince(start);

@@ -120,11 +120,7 @@ class Wire {
  private:
   bool DataIsHigh() const { return ReadRegister32(control_) & MaskOf(Field::I2C_GETSDA); }
 
-  // The read makes the write before it reach the bridge, so that two are never merged.
-  void Write(uint32_t word) const {
-    ReadRegister32(control_);
-    WriteRegister32(control_, word);
-  }
+  void Write(uint32_t word) const { ReadThenWriteRegister32(control_, word); }
 
   RegisterAddress control_;
   uint32_t base_;

@@ -11,6 +11,7 @@
 extern "C" {
 uint32_t KD_STDCALL osReadRegister32(uintptr_t address);
 void KD_STDCALL osWriteRegister32(uintptr_t address, uint32_t value);
+void KD_STDCALL osReadWriteRegister32(uintptr_t address, uint32_t value);
 }
 
 namespace kdsim {
@@ -53,9 +54,12 @@ class Model : public testing::Test {
 
   // Bit-bangs the bytes, and returns whether the last one was acknowledged.
   bool Send(std::initializer_list<int> bytes) const {
-    const auto lines = [&](bool clock, bool data) {
-      Write(kI2cControl, 2 | clock << 3 | data << 2);
-    };
+    return Send(bytes, [&](uint32_t control) { Write(kI2cControl, control); });
+  }
+  // The same, with `setLines(control)` for each change of the lines.
+  template <typename SetLines>
+  bool Send(std::initializer_list<int> bytes, SetLines setLines) const {
+    const auto lines = [&](bool clock, bool data) { setLines(2 | clock << 3 | data << 2); };
     bool acknowledged = false;
     lines(true, false);
     for (int byte : bytes) {
@@ -109,6 +113,37 @@ TEST_F(Model, OnlyAChipThatIsThereAndIdleAcknowledges) {
 
   SetFaults({.failTransfer = 2, .failCount = 2});
   for (bool expected : {true, false, false, true}) EXPECT_EQ(Send({0x30, 0, 0}), expected);
+}
+
+// The pair is no cheaper for the board: a read and a write, each at its own time.
+TEST_F(Model, AReadThenAWriteInOneCallIsBothAccesses) {
+  const auto send = [&](bool paired) {
+    SwitchOn(BoardType::ZetaNoMsvp);
+    StartTrace();
+    const Nanoseconds start = Now();
+    const bool acknowledged = Send({0xA0, 200, 0x5A}, [&](uint32_t control) {
+      if (paired) {
+        osReadWriteRegister32(window_ + kI2cControl, control);
+      } else {
+        Read(kI2cControl);
+        Write(kI2cControl, control);
+      }
+    });
+    const Nanoseconds spent = Now() - start;
+    std::vector<Nanoseconds> writes;
+    for (const RegisterWrite& write : RegisterWrites()) writes.push_back(write.time - start);
+    osReadWriteRegister32(window_ + 592, 0);
+    return std::tuple(acknowledged, spent, writes, Inspect().eeprom[200]);
+  };
+  const auto separate = send(false);
+  const auto paired = send(true);
+  EXPECT_EQ(paired, separate);
+  // 3 bytes of 9 clocks, 2 line changes and a read each; a start, and a stop of 3 changes.
+  constexpr Nanoseconds kAccesses = 2 * (3 * 9 * 2 + 1 + 3) + 3 * 9;
+  EXPECT_EQ(std::get<1>(paired), kAccesses * 500);
+  EXPECT_EQ(std::get<3>(paired), 0x5A);
+  EXPECT_THAT(Violations(),
+              ElementsAre(HasSubstr("no bridge answers"), HasSubstr("no bridge answers")));
 }
 
 TEST_F(Model, AnFpgaTakesOnlyItsOwnStream) {

@@ -33,6 +33,8 @@ void BindRegisterHooks() {
   if (!read || !write) return;
   registerHooks.read = reinterpret_cast<decltype(RegisterHooks::read)>(read);
   registerHooks.write = reinterpret_cast<decltype(RegisterHooks::write)>(write);
+  registerHooks.readThenWrite = reinterpret_cast<decltype(RegisterHooks::readThenWrite)>(
+      platform::FindOsportFunction("osReadWriteRegister32"));
 }
 
 Owned<RegisterObject> CreateRegisterObject(uint8_t* window) {

@@ -26,6 +26,12 @@ namespace {
          FindWindow(computer, address);
 }
 
+// Spends the time of a write, and makes it if a bridge answers.
+[[gnu::always_inline]] inline void Write(Computer& computer, uintptr_t address, uint32_t value) {
+  if (!Reach(computer, address)) return;
+  computer.lastWindow.bridge->Write(address - computer.lastWindow.address, value);
+}
+
 }  // namespace
 
 const Nanoseconds kTickPollCost = 20 * kMicrosecond;
@@ -41,9 +47,17 @@ OS_EXPORT(uint32_t) osReadRegister32(uintptr_t address) noexcept {
 
 OS_EXPORT(void) osWriteRegister32(uintptr_t address, uint32_t value) noexcept {
   const Lock lock;
+  Write(Computer::Get(), address, value);
+}
+
+// A read of the register and then a write to it, as two accesses: each spends its time, and runs
+// the events that fall due, as it would alone. A read changes nothing on the bridge, so only its
+// time and its address are left to check.
+OS_EXPORT(void) osReadWriteRegister32(uintptr_t address, uint32_t value) noexcept {
+  const Lock lock;
   Computer& computer = Computer::Get();
-  if (!Reach(computer, address)) return;
-  computer.lastWindow.bridge->Write(address - computer.lastWindow.address, value);
+  Reach(computer, address);
+  Write(computer, address, value);
 }
 
 }  // namespace kdsim
