@@ -6,8 +6,9 @@
 // protection, read through /proc/self/pagemap), and a restore copies only those back, then unmaps
 // what was mapped since and makes again what was unmapped. Left out: the main thread's stack, the
 // kernel's own pages, shared mappings, and the restorer's own store. Every thread but the one that
-// restores must have ended before a restore; the caller starts again those that the memory says
-// are running.
+// restores must have ended before a restore, or wait in the kernel with nothing in memory that it
+// needs again and nothing there that the kernel writes for it meanwhile; the caller starts again
+// those that the memory says are running.
 #pragma once
 
 namespace kdfuzz::restore {

@@ -118,6 +118,8 @@ struct DriverFile {
   const kdtest::Driver* driver;
   void (*awaitThreads)();
   void (*restartThreads)();
+  void (*keepThreads)();
+  uint32_t (*parkedThreads)();
 };
 auto& driverFiles = *new std::vector<DriverFile>;
 
@@ -130,8 +132,10 @@ void FindDriverFiles() {
       continue;
     }
     const DriverFile file{&driver, driver.Export<void()>("kdPosixAwaitThreadStarts"),
-                          driver.Export<void()>("kdPosixRestartThreads")};
-    if (!file.awaitThreads || !file.restartThreads) {
+                          driver.Export<void()>("kdPosixRestartThreads"),
+                          driver.Export<void()>("kdPosixKeepThreads"),
+                          driver.Export<uint32_t()>("kdPosixParkedThreads")};
+    if (!file.awaitThreads || !file.restartThreads || !file.keepThreads || !file.parkedThreads) {
       Fail(driver.Name() + " cannot start its threads again");
     }
     driverFiles.push_back(file);
@@ -145,6 +149,18 @@ void AwaitDriverThreads() {
 
 void RestartDriverThreads() {
   for (const DriverFile& file : driverFiles) file.restartThreads();
+}
+
+// On a server that restores itself, the threads of the start wait for the next round when their
+// board closes, instead of ending.
+void KeepDriverThreads() {
+  for (const DriverFile& file : driverFiles) file.keepThreads();
+}
+
+uint32_t ParkedDriverThreads() {
+  uint32_t parked = 0;
+  for (const DriverFile& file : driverFiles) parked += file.parkedThreads();
+  return parked;
 }
 
 // The log device is the library's: it stays open when every handle has closed, as a host's does
@@ -199,9 +215,10 @@ size_t ThreadCount() {
 }
 
 // After an input on its own process: the drivers have joined their threads when the handles
-// closed, and a restore puts no thread back that the process still runs.
+// closed, and a restore puts no thread back that the process still runs. Those of the start wait
+// for the next round.
 void CheckThreadsEnded() {
-  for (int wait = 0; ThreadCount() > 1; ++wait) {
+  for (int wait = 0; ThreadCount() > 1 + ParkedDriverThreads(); ++wait) {
     if (wait == 1000) Fail("a thread of the drivers outlives the handles");
     usleep(100);
   }
@@ -350,6 +367,7 @@ void MakeStart(const Start& start) {
   FindDriverFiles();
   AwaitDriverThreads();
   startDescriptors = Descriptors();
+  if (restores) KeepDriverThreads();
   if (restores && restore::Take()) RestoreAfterEach(socket);
   ForkForEach(socket);
 }

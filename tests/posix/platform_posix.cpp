@@ -1,14 +1,18 @@
 // The drivers' platform layer on Linux, so that they can run under the sanitizers. A host's event
 // or semaphore is a sem_t here.
 #include <dlfcn.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/rseq.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -39,12 +43,113 @@ const uint32_t hostProcess = getpid();
 // Null on a thread that a driver did not start.
 thread_local Thread* self = nullptr;
 
+// A fuzz server that puts its memory back after each input keeps the threads of its snapshot: at
+// the end of its body such a thread waits for the next start of the same record instead of ending,
+// which spares the start and the end of a thread, with all that the sanitizers do for them, in
+// every round. While it waits, the restore rewrites its stack underneath it, as the snapshot had
+// it; so it waits in the kernel with nothing in memory that it needs again, and what it waits on
+// lies in a shared page, which the restore leaves alone.
+struct SequenceArea {
+  void* area;
+  uint32_t size;
+};
+
+struct Parking {
+  std::atomic<uint32_t> state;  // first, so that a place is known by it
+  pthread_t handle;
+  Thread* next;           // the record that it runs next
+  SequenceArea sequence;  // left while it waits
+};
+constexpr uint32_t kRunning = 0;
+constexpr uint32_t kParked = 1;
+
+struct ParkingLot {
+  uint32_t count;
+  Parking places[16];
+};
+ParkingLot* lot = nullptr;
+
+Parking* PlaceOf(pthread_t handle) {
+  for (uint32_t i = 0; lot && i < lot->count; ++i) {
+    if (pthread_equal(lot->places[i].handle, handle)) return &lot->places[i];
+  }
+  return nullptr;
+}
+
+void Futex(std::atomic<uint32_t>* word, int operation, uint32_t value) {
+  syscall(SYS_futex, word, operation | FUTEX_PRIVATE_FLAG, value, nullptr);
+}
+
+// Says that the thread is parked, wakes the one that joins it, and waits until it is handed a
+// record: in registers alone, and with the kernel's own call, which leaves nothing on the stack.
+// Nothing that the caller had before may serve after: the place comes back from the registers.
+[[gnu::always_inline]] inline Parking* WaitParked(std::atomic<uint32_t>* state) {
+#ifdef __i386__
+  asm volatile(
+      "movl %[parked], (%%edi)\n\t"
+      "xchgl %%ebx, %%edi\n\t"
+      "movl %[futex], %%eax\n\t"
+      "movl %[wake], %%ecx\n\t"
+      "movl $1, %%edx\n\t"
+      "int $0x80\n"
+      "1:\n\t"
+      "movl %[futex], %%eax\n\t"
+      "movl %[wait], %%ecx\n\t"
+      "movl %[parked], %%edx\n\t"
+      "xorl %%esi, %%esi\n\t"
+      "int $0x80\n\t"
+      "cmpl %[parked], (%%ebx)\n\t"
+      "je 1b\n\t"
+      "xchgl %%ebx, %%edi"
+      : "+D"(state)
+      : [parked] "i"(kParked), [futex] "i"(SYS_futex), [wake] "i"(FUTEX_WAKE | FUTEX_PRIVATE_FLAG),
+        [wait] "i"(FUTEX_WAIT | FUTEX_PRIVATE_FLAG)
+      : "eax", "ecx", "edx", "esi", "memory", "cc");
+#else
+  state->store(kParked);
+  Futex(state, FUTEX_WAKE, 1);
+  while (state->load() == kParked) Futex(state, FUTEX_WAIT, kParked);
+#endif
+  return reinterpret_cast<Parking*>(state);
+}
+
+// The kernel writes a thread's restartable-sequence area when the thread returns from a call on
+// another processor; a parked thread leaves it for the time it waits, so that nothing writes its
+// memory under a restore.
+SequenceArea LeaveSequenceArea() {
+  uintptr_t thread = 0;
+  asm("mov %%gs:0, %0" : "=r"(thread));
+  void* area = reinterpret_cast<char*>(thread) + __rseq_offset;
+  // The C library may have registered more than the size it reports.
+  for (const uint32_t size : {static_cast<uint32_t>(__rseq_size), uint32_t{32}}) {
+    if (size != 0 && syscall(SYS_rseq, area, size, RSEQ_FLAG_UNREGISTER, RSEQ_SIG) == 0) {
+      return {area, size};
+    }
+  }
+  return {nullptr, 0};
+}
+
+void EnterSequenceArea(const SequenceArea& sequence) {
+  if (sequence.area) syscall(SYS_rseq, sequence.area, sequence.size, 0, RSEQ_SIG);
+}
+
+// The record that a kept thread runs next, or null for one that ends.
+[[gnu::always_inline]] inline Thread* Park() {
+  Parking* place = PlaceOf(pthread_self());
+  if (!place) return nullptr;
+  place->sequence = LeaveSequenceArea();
+  place = WaitParked(&place->state);
+  EnterSequenceArea(place->sequence);
+  return place->next;
+}
+
 void* ThreadEntry(void* opaque) {
-  auto* thread = static_cast<Thread*>(opaque);
-  self = thread;
-  thread->running = true;
-  thread->body(thread->argument);
-  thread->done = true;
+  for (auto* thread = static_cast<Thread*>(opaque); thread; thread = Park()) {
+    self = thread;
+    thread->running = true;
+    thread->body(thread->argument);
+    thread->done = true;
+  }
   return nullptr;
 }
 
@@ -62,9 +167,10 @@ bool Launch(Thread& thread) {
 }
 
 // A child of fork() has only the thread that called it, so it starts the others afresh; so does a
-// fuzz server that has put its memory back as it was before an input, when the threads that the
-// memory lists have ended. That is sound where the fuzz rounds fork or restore: between inputs,
-// every driver thread waits in its loop for work. A thread that is still starting holds the
+// fuzz server that has put its memory back as it was before an input, for the threads that the
+// memory lists and that have ended, and it hands those that it kept their records again. That is
+// sound where the fuzz rounds fork or restore: between inputs, every driver thread waits in its
+// loop for work. A thread that is still starting holds the
 // loader's lock, which the child would never get back.
 pthread_mutex_t threadsLock = PTHREAD_MUTEX_INITIALIZER;
 Thread* threads = nullptr;
@@ -79,9 +185,38 @@ void AwaitStarts() {
 void RestartThreads() {
   for (Thread* thread = threads; thread; thread = thread->next) {
     sem_init(&thread->wake, 0, 0);
-    if (!thread->done) Launch(*thread);
+    if (thread->done) continue;
+    Parking* place = PlaceOf(thread->handle);
+    if (place && place->state.load() == kParked) {
+      place->next = thread;
+      place->state.store(kRunning);
+      Futex(&place->state, FUTEX_WAKE, INT_MAX);
+    } else {
+      Launch(*thread);
+    }
   }
   pthread_mutex_unlock(&threadsLock);
+}
+
+// Every thread started so far is kept from now on; each waits for its record when it is joined.
+void KeepThreads() {
+  void* page =
+      mmap(nullptr, sizeof(ParkingLot), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) return;
+  auto* kept = static_cast<ParkingLot*>(page);
+  for (Thread* thread = threads; thread; thread = thread->next) {
+    if (kept->count == std::size(kept->places)) break;
+    Parking& place = kept->places[kept->count++];
+    place.handle = thread->handle;
+    place.next = nullptr;
+  }
+  lot = kept;
+}
+
+uint32_t ParkedThreads() {
+  uint32_t parked = 0;
+  for (uint32_t i = 0; lot && i < lot->count; ++i) parked += lot->places[i].state.load() == kParked;
+  return parked;
 }
 
 [[maybe_unused]] const int forkHandlers = pthread_atfork(
@@ -132,7 +267,13 @@ bool WaitForThread(Thread* thread, uint32_t milliseconds) {
 void JoinThread(Thread* thread) {
   thread->joining = true;
   sem_post(&thread->wake);
-  pthread_join(thread->handle, nullptr);
+  if (Parking* place = PlaceOf(thread->handle)) {
+    for (uint32_t state; (state = place->state.load()) != kParked;) {
+      Futex(&place->state, FUTEX_WAIT, state);
+    }
+  } else {
+    pthread_join(thread->handle, nullptr);
+  }
   sem_destroy(&thread->wake);
   pthread_mutex_lock(&threadsLock);
   Thread** link = &threads;
@@ -201,4 +342,14 @@ extern "C" __attribute__((visibility("default"))) void kdPosixAwaitThreadStarts(
 extern "C" __attribute__((visibility("default"))) void kdPosixRestartThreads() {
   pthread_mutex_lock(&kd::platform::threadsLock);
   kd::platform::RestartThreads();
+}
+
+extern "C" __attribute__((visibility("default"))) void kdPosixKeepThreads() {
+  pthread_mutex_lock(&kd::platform::threadsLock);
+  kd::platform::KeepThreads();
+  pthread_mutex_unlock(&kd::platform::threadsLock);
+}
+
+extern "C" __attribute__((visibility("default"))) uint32_t kdPosixParkedThreads() {
+  return kd::platform::ParkedThreads();
 }
