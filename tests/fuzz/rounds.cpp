@@ -118,7 +118,7 @@ struct DriverFile {
   const kdtest::Driver* driver;
   void (*awaitThreads)();
   void (*restartThreads)();
-  void (*keepThreads)();
+  void (*keepThreads)(bool);
   uint32_t (*parkedThreads)();
 };
 auto& driverFiles = *new std::vector<DriverFile>;
@@ -133,7 +133,7 @@ void FindDriverFiles() {
     }
     const DriverFile file{&driver, driver.Export<void()>("kdPosixAwaitThreadStarts"),
                           driver.Export<void()>("kdPosixRestartThreads"),
-                          driver.Export<void()>("kdPosixKeepThreads"),
+                          driver.Export<void(bool)>("kdPosixKeepThreads"),
                           driver.Export<uint32_t()>("kdPosixParkedThreads")};
     if (!file.awaitThreads || !file.restartThreads || !file.keepThreads || !file.parkedThreads) {
       Fail(driver.Name() + " cannot start its threads again");
@@ -153,8 +153,8 @@ void RestartDriverThreads() {
 
 // On a server that restores itself, the threads of the start wait for the next round when their
 // board closes, instead of ending.
-void KeepDriverThreads() {
-  for (const DriverFile& file : driverFiles) file.keepThreads();
+void KeepDriverThreads(bool keep) {
+  for (const DriverFile& file : driverFiles) file.keepThreads(keep);
 }
 
 uint32_t ParkedDriverThreads() {
@@ -367,8 +367,10 @@ void MakeStart(const Start& start) {
   FindDriverFiles();
   AwaitDriverThreads();
   startDescriptors = Descriptors();
-  if (restores) KeepDriverThreads();
+  if (restores) KeepDriverThreads(true);
   if (restores && restore::Take()) RestoreAfterEach(socket);
+  // Where the snapshot could not be taken.
+  if (restores) KeepDriverThreads(false);
   ForkForEach(socket);
 }
 

@@ -199,7 +199,14 @@ void RestartThreads() {
 }
 
 // Every thread started so far is kept from now on; each waits for its record when it is joined.
-void KeepThreads() {
+// Or, for a server that forks a child for each input after all, no thread is kept any more: each
+// child starts its own, and would find the records of the kept ones shared with every other.
+void KeepThreads(bool keep) {
+  if (!keep) {
+    if (lot) munmap(lot, sizeof(ParkingLot));
+    lot = nullptr;
+    return;
+  }
   void* page =
       mmap(nullptr, sizeof(ParkingLot), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) return;
@@ -344,9 +351,9 @@ extern "C" __attribute__((visibility("default"))) void kdPosixRestartThreads() {
   kd::platform::RestartThreads();
 }
 
-extern "C" __attribute__((visibility("default"))) void kdPosixKeepThreads() {
+extern "C" __attribute__((visibility("default"))) void kdPosixKeepThreads(bool keep) {
   pthread_mutex_lock(&kd::platform::threadsLock);
-  kd::platform::KeepThreads();
+  kd::platform::KeepThreads(keep);
   pthread_mutex_unlock(&kd::platform::threadsLock);
 }
 
