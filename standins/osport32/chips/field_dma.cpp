@@ -41,6 +41,19 @@ uint32_t LineAddress(const FieldDma& dma, int plane, int line) {
   return dma.start[plane] + line * (LineBytes(dma, plane) + dma.skip[plane]);
 }
 
+// The model passes colours between its functions as Rgb32() words: the address checker gives every
+// function that takes a colour as a whole, through memory, a frame of its own.
+constexpr Rgb Unpacked(uint32_t rgb) {
+  return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+          static_cast<uint8_t>(rgb)};
+}
+
+// A pixel's bytes, lowest first. Stored one by one: the address checker turns every copy of
+// memory into a call of its own, which would cost more than the pixel.
+[[gnu::always_inline]] inline void Put(uint8_t* at, uint32_t pixel, int size) {
+  for (int byte = 0; byte < size; ++byte) at[byte] = static_cast<uint8_t>(pixel >> 8 * byte);
+}
+
 // The rows of one plane of a field. Each band's row is rendered once, and a row is its band's with
 // the pixels drawn over that a slanted line crosses. Those lie among the columns of one phase of
 // the slant, which repeats every kSlantRows rows and every kSlantStep * kSlantRows columns.
@@ -52,7 +65,8 @@ class Rows {
         frame_(frame),
         plane_(plane),
         step_(plane == 0 ? 1 : PixelsPerChroma(dma.layout)),
-        size_(plane == 0 ? BytesPerPixel(dma.layout) : 1) {
+        size_(plane == 0 ? BytesPerPixel(dma.layout) : 1),
+        slant_{Pixel(Rgb32(kSlantColour), 0), Pixel(Rgb32(kSlantColour), 1)} {
     const Axis& columns = dma.raster.columns;
     std::array<int, kSlantRows + 1> counts{};
     for (int i = 0; i < columns.count; i += step_) {
@@ -76,9 +90,9 @@ class Rows {
       const int phase = (kSlantRows - y % kSlantRows) % kSlantRows;
       for (int at = phaseBegin_[phase]; at < phaseBegin_[phase + 1]; ++at) {
         const int i = byPhase_[at];
-        if (!OnSlant(dma_.raster.columns.positions[i], y)) continue;
-        const uint32_t pixel = Pixel(kSlantColour, i);
-        std::memcpy(out + i / step_ * size_, &pixel, size_);
+        if (OnSlant(dma_.raster.columns.positions[i], y)) {
+          Put(out + i / step_ * size_, slant_[i % 2], size_);
+        }
       }
     }
     rendered_[pattern] = true;
@@ -86,33 +100,40 @@ class Rows {
   }
 
  private:
+  // Set in the key of every colour, so that an entry that holds none matches no colour.
+  static constexpr uint32_t kKnown = 1 << 24;
+
   struct Encoded {
-    bool valid;
-    Rgb colour;
+    uint32_t colour;
     uint32_t pixel;
   };
 
   static int Phase(int x) { return x / kSlantStep % kSlantRows; }
 
-  uint32_t Pixel(Rgb colour, int i) {
-    const auto chroma = [&](bool v) {
-      if (dma_.raster.monochrome) return kNoChroma;
-      return v ? ChromaV(colour) : ChromaU(colour);
-    };
-    if (plane_ > 0) return chroma(plane_ == 2);
-    uint32_t pixel = Encode(colour, i);
-    if (dma_.layout == Layout::Yuv) pixel |= chroma(i % 2) << 8;
+  uint32_t Pixel(uint32_t rgb, int i) {
+    if (plane_ > 0) return Chroma(rgb, plane_ == 2);
+    uint32_t pixel = Encode(rgb, i);
+    if (dma_.layout == Layout::Yuv) pixel |= uint32_t{Chroma(rgb, i % 2)} << 8;
     return pixel;
+  }
+
+  uint8_t Chroma(uint32_t rgb, bool v) const {
+    if (dma_.raster.monochrome) return kNoChroma;
+    return v ? ChromaV(Unpacked(rgb)) : ChromaU(Unpacked(rgb));
   }
 
   // Neighbours mostly have the same colour, and the front end's tables are far slower to consult
   // than a comparison.
-  uint32_t Encode(Rgb colour, int i) {
+  uint32_t Encode(uint32_t rgb, int i) {
     Encoded& last = encoded_[i % 2];
-    if (!last.valid || !(last.colour == colour)) {
-      last = {true, colour, frontEnd_.Encode(colour, dma_.layout, i)};
-    }
+    if (const uint32_t key = rgb | kKnown; last.colour != key) Learn(last, key, i);
     return last.pixel;
+  }
+
+  // Apart: the front end takes the colour as a whole.
+  [[gnu::noinline]] void Learn(Encoded& entry, uint32_t key, int i) {
+    entry.colour = key;
+    entry.pixel = frontEnd_.Encode(Unpacked(key), dma_.layout, i);
   }
 
   const uint8_t* BandRow(Band band) {
@@ -121,9 +142,8 @@ class Rows {
     if (backgroundRendered_[index]) return out;
     const Raster& raster = dma_.raster;
     for (int i = 0; i < raster.columns.count; i += step_, out += size_) {
-      const uint32_t pixel =
-          Pixel(kdsim::Background(raster.input, raster.columns.positions[i], band, frame_), i);
-      std::memcpy(out, &pixel, sizeof pixel);  // the next pixel overwrites the excess
+      const Rgb colour = kdsim::Background(raster.input, raster.columns.positions[i], band, frame_);
+      Put(out, Pixel(Rgb32(colour), i), size_);
     }
     backgroundRendered_[index] = true;
     return backgrounds_[index];
@@ -141,10 +161,11 @@ class Rows {
   const int plane_;
   const int step_;
   const int size_;
+  std::array<Encoded, 2> encoded_{};     // for even and odd columns
+  const std::array<uint32_t, 2> slant_;  // the slanted lines' pixel, for even and odd columns
   std::array<int, kSlantRows + 1> phaseBegin_{};
   std::bitset<kRowPatterns> rendered_;
   std::bitset<kBands> backgroundRendered_;
-  std::array<Encoded, 2> encoded_{};  // for even and odd columns
 };
 
 }  // namespace
