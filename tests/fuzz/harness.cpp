@@ -21,10 +21,12 @@ namespace {
 // The same rule as the interpreter's: the first name that begins with the word, in capitals.
 std::optional<size_t> SlotOf(std::string_view upper) {
   if (upper.empty()) return std::nullopt;
-  for (size_t slot = 0; kd::kCommandNames[slot]; ++slot) {
+  // Through the array's own pointer: its checked index costs a call a name in the fuzzing build.
+  const char* const* names = kd::kCommandNames.data();
+  for (size_t slot = 0; names[slot]; ++slot) {
     // Most names differ in their first letter.
-    if (kd::kCommandNames[slot][0] != upper[0]) continue;
-    const std::string_view name = kd::kCommandNames[slot];
+    if (names[slot][0] != upper[0]) continue;
+    const std::string_view name = names[slot];
     if (name.starts_with(upper) && name != kd::kUnnamed) return slot;
   }
   return std::nullopt;
