@@ -254,6 +254,9 @@ bool RunRound(int socket, bool ownProcess) {
     RunRound(input, device ? &*device : nullptr);
   }
   if (device) device->Close();
+  // What the input reached, up to the close of its board: what follows is the round's own, and
+  // only a server that runs the input itself does all of it.
+  counters::HandBack();
   EmptyRoundFolder();
   // A child's descriptors end with it. Of those that the input opens, only the log device may stay.
   const bool filesLeft = ownProcess && !HasStartDescriptors();
@@ -263,7 +266,6 @@ bool RunRound(int socket, bool ownProcess) {
     CheckThreadsEnded();
     if (filesLeft) CheckDescriptors();
   }
-  counters::HandBack();
   return true;
 }
 
