@@ -156,7 +156,7 @@ bool Same(const char* a, const char* b, size_t size) {
   size_t length = 0;
   while (text[length]) ++length;
   Call(SYS_write, 2, reinterpret_cast<long>(text), static_cast<long>(length));
-  Call(SYS_exit_group, 70);
+  Call(SYS_exit_group, kFailedExit);
   __builtin_unreachable();
 }
 

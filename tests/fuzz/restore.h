@@ -20,8 +20,12 @@ bool Available();
 // what a restore needs.
 bool Take();
 
-// Back to the snapshot. With KDFUZZ_CHECK_RESTORE set, every writable private page is compared
-// with the snapshot afterwards, and a difference aborts the process.
+// The exit code of a process whose restore failed.
+constexpr int kFailedExit = 70;
+
+// Back to the snapshot; a restore that fails ends the process. With KDFUZZ_CHECK_RESTORE set,
+// every writable private page is compared with the snapshot afterwards, and a difference aborts
+// the process.
 void Restore();
 
 // The descriptors that the restorer holds open.

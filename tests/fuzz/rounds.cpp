@@ -324,7 +324,7 @@ void MakeStart(const Start& start) {
   const bool breaks = std::getenv("KDFUZZ_BREAK_RESTORE") != nullptr;
   while (RunRound(socket, true)) {
     if (!Answer(socket, answers, true)) break;
-    if (breaks) _exit(70);
+    if (breaks) _exit(restore::kFailedExit);
     restore::Restore();
     RestartDriverThreads();
     alarm(0);

@@ -63,9 +63,12 @@ struct Parking {
 constexpr uint32_t kRunning = 0;
 constexpr uint32_t kParked = 1;
 
+// More than the drivers start for all their boards; a thread beyond them ends as it would.
+constexpr uint32_t kMostKept = 16;
+
 struct ParkingLot {
   uint32_t count;
-  Parking places[16];
+  Parking places[kMostKept];
 };
 ParkingLot* lot = nullptr;
 
@@ -120,8 +123,9 @@ SequenceArea LeaveSequenceArea() {
   uintptr_t thread = 0;
   asm("mov %%gs:0, %0" : "=r"(thread));
   void* area = reinterpret_cast<char*>(thread) + __rseq_offset;
-  // The C library may have registered more than the size it reports.
-  for (const uint32_t size : {static_cast<uint32_t>(__rseq_size), uint32_t{32}}) {
+  // The C library may have registered more than the size it reports: the area's first size.
+  constexpr uint32_t kFirstSize = 32;
+  for (const uint32_t size : {static_cast<uint32_t>(__rseq_size), kFirstSize}) {
     if (size != 0 && syscall(SYS_rseq, area, size, RSEQ_FLAG_UNREGISTER, RSEQ_SIG) == 0) {
       return {area, size};
     }
